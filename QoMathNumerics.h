@@ -1,0 +1,11 @@
+#pragma once
+// Umbrella header of the QoMathNumerics library.
+
+#include "containers/xmsg.h"
+#include "containers/Range.h"
+#include "containers/SharedStorage.h"
+#include "containers/Vector.h"
+#include "containers/Matrix.h"
+
+#include "solvers/DenseCholeskySolver.h"
+#include "solvers/DenseGaussianSolver.h"

@@ -1,0 +1,29 @@
+// Vector members specialised for double, and the container instantiations
+// the library exports.
+#include "containers/Matrix.h"
+
+namespace QoMathLA {
+
+template <>
+bool Vector<double>::operator==(const Vector<double>& other) const
+{
+    const int n = getSize() < other.getSize() ? getSize() : other.getSize();
+    const double* a = getData();
+    const double* b = other.getData();
+    for (int i = 0; i < n; ++i)
+        if (!(a[i * stride] == b[i * other.stride])) return false;
+    return true;
+}
+
+template class SharedStorage<int>;
+template class SharedStorage<double>;
+template class SharedStorage<bool>;
+template class Vector<int>;
+template class Vector<double>;
+template class Vector<bool>;
+template class VectorSoft<int>;
+template class VectorSoft<double>;
+template class Matrix<double>;
+template class MatrixSoft<double>;
+
+} // namespace QoMathLA

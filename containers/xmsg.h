@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+namespace QoMathLA {
+
+// The library's exception: an error kind and the name of the failing
+// operation. Codes: 5 dimension mismatch, 6 Cholesky failure, 7 dense
+// Gaussian failure, 9 transposed matrix handed to a kernel, 10 division by a
+// zero scalar, 11 SVD failure.
+class xmsg {
+public:
+    int code;
+    std::string message;
+
+    xmsg(int code_, const char* text) : code(code_), message(text ? text : "") {}
+};
+
+} // namespace QoMathLA

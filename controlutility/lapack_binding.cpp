@@ -1,0 +1,49 @@
+// LAPACK-named kernels bound onto the system LAPACK.
+#include "kernels/blas_lapack.h"
+#include "controlutility/fortran_abi.h"
+
+extern "C" {
+
+void MYDPOTRF(const char* uplo, qo_charlen uploLen, const int* n, double* a,
+              const int* lda, int* /*block*/, int* info)
+{
+    // The system factorization chooses its own blocking.
+    dpotrf_(uplo, n, a, lda, info, static_cast<qo_fortran::flen>(uploLen));
+}
+
+void DPOTRS(const char* uplo, qo_charlen uploLen, const int* n, const int* nrhs,
+            const double* a, const int* lda, double* b, const int* ldb, int* info)
+{
+    dpotrs_(uplo, n, nrhs, a, lda, b, ldb, info, static_cast<qo_fortran::flen>(uploLen));
+}
+
+void DGETRF(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info)
+{
+    dgetrf_(m, n, a, lda, ipiv, info);
+}
+
+void DGETRS(const char* trans, qo_charlen transLen, const int* n, const int* nrhs,
+            const double* a, const int* lda, const int* ipiv, double* b, const int* ldb,
+            int* info)
+{
+    dgetrs_(trans, n, nrhs, a, lda, ipiv, b, ldb, info,
+            static_cast<qo_fortran::flen>(transLen));
+}
+
+void DGESVD(const char* jobu, qo_charlen jobuLen, const char* jobvt, qo_charlen jobvtLen,
+            const int* m, const int* n, double* a, const int* lda, double* s, double* u,
+            const int* ldu, double* vt, const int* ldvt, double* work, const int* lwork,
+            int* info)
+{
+    dgesvd_(jobu, jobvt, m, n, a, lda, s, u, ldu, vt, ldvt, work, lwork, info,
+            static_cast<qo_fortran::flen>(jobuLen), static_cast<qo_fortran::flen>(jobvtLen));
+}
+
+} // extern "C"
+
+// LAPACK reports an illegal argument through XERBLA, whose reference version
+// prints and stops the program. Every caller here reads INFO instead, so the
+// report is dropped and control returns to the routine, which returns INFO < 0.
+extern "C" void xerbla_(const char* /*name*/, const int* /*info*/, qo_fortran::flen)
+{
+}

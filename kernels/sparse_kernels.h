@@ -1,0 +1,95 @@
+#pragma once
+// Sparse-matrix helper kernels of the numerical kernel library.
+//
+// A sparse matrix is described by two blocks:
+//   val  the stored values, row by row;
+//   idx  32-bit integers: idx[0] rows, idx[1] columns, idx[2] 0, idx[3] the
+//        number of stored elements nnz, idx[4 .. 4+rows-1] the stored count of
+//        each row, idx[4+rows .. 4+rows+nnz-1] the 1-based column of each
+//        stored element (val[k] and idx[4+rows+k] describe the same element).
+// The elements of row i start at the sum of the counts of rows 0 .. i-1.
+// Every routine here produces rows whose columns increase, and runs in time
+// linear in the stored elements plus the dimensions.
+#include "kernels/kernel_api.h"
+
+QO_KERNEL_BEGIN
+
+// Dense (column-major m x n, leading dimension lda) to sparse. Stores every
+// element that compares unequal to 0.0 (NaN is stored, -0.0 is not); writes
+// the header (m, n, 0, count). val and idx must hold nnz and m + 4 + nnz
+// entries, nnz being that count.
+QO_KERNEL_API void CNDMSM(double* val, int* idx, const int* nnz,
+                          const double* a, const int* lda, const int* m,
+                          const int* n);
+
+// Sparse to dense: writes every element of the rows x cols matrix into a
+// (column-major, leading dimension lda), zeros included.
+QO_KERNEL_API void CNSMDM(const double* val, const int* idx, double* a,
+                          const int* lda);
+
+// Sub-matrix of the rows i with rowMask[i] true and the columns j with
+// colMask[j] true, in their original order, renumbered from 1. srcVal/srcIdx
+// describe the source; val/idx receive the result (they may be a copy of the
+// source, at least as large). work holds at least the source's column count.
+QO_KERNEL_API void SMEXTR(double* val, int* idx, const double* srcVal,
+                          const int* srcIdx, const bool* rowMask,
+                          const bool* colMask, int* work);
+
+// Transpose of (val, idx) into (tval, tidx), which must hold nnz values and
+// cols + 4 + nnz integers. work1 holds rows + 1 integers, work2 cols + 1.
+QO_KERNEL_API void TRSM(const double* val, const int* idx, int* work1,
+                        double* tval, int* tidx, int* work2);
+
+// d[i] = stored element (i, i), or 0.0 when none is stored, for each row i.
+QO_KERNEL_API void DIAGONAL(double* d, const double* val, const int* idx);
+
+// y = A x, x read with increment incx, y contiguous with one entry per row.
+QO_KERNEL_API void SMDVX(const double* val, const int* idx, const double* x,
+                         const int* incx, double* y);
+
+// P = A B. bRowStart holds B's rows + 1 integers, pRowWork P's rows + 1;
+// dwork and iwork hold P's columns entries each. capacity is the number of
+// values pval can hold, pidxLen the length of pidx (P rows + 4 + capacity).
+// When the product stores more than capacity elements, *flag is set to 1 and
+// P is left incomplete; otherwise *flag is left as the caller set it.
+QO_KERNEL_API void SMSMX(const double* aval, const int* aidx,
+                         const double* bval, const int* bidx, int* bRowStart,
+                         double* pval, const int* capacity, int* pidx,
+                         const int* pidxLen, int* pRowWork, double* dwork,
+                         int* iwork, int* flag);
+
+// S = A + B (same shape). capacity and sidxLen as for SMSMX. dwork holds
+// cols entries. status: set to 1 when the sum does not fit in capacity
+// (left alone otherwise). dropZeros: nonzero asks to drop sums that cancel
+// to exactly 0.0; 0 keeps every position that either operand stores.
+QO_KERNEL_API void SMSMA(const double* aval, const int* aidx,
+                         const double* bval, const int* bidx, double* sval,
+                         const int* capacity, int* sidx, const int* sidxLen,
+                         int* status, double* dwork, const int* dropZeros);
+
+// [A; B]: B's rows below A's (same column count).
+QO_KERNEL_API void SBOTTOM(const double* aval, const int* aidx,
+                           const double* bval, const int* bidx, double* rval,
+                           int* ridx);
+
+// [A B]: B's columns right of A's (same row count).
+QO_KERNEL_API void SQUAD(const double* aval, const int* aidx,
+                         const double* bval, const int* bidx, double* rval,
+                         int* ridx);
+
+// Multiplies the stored elements of row `which` (mode 1) or of column
+// `which` (mode 2), 1-based, by *s, in place.
+QO_KERNEL_API void SCALERC(double* val, const int* idx, const double* s,
+                           const int* which, const int* mode);
+
+// Row (irn) and column (jcn) index, both 1-based, of each stored element, in
+// storage order.
+QO_KERNEL_API void CNHARW(const int* idx, int* irn, int* jcn);
+
+// Overwrites the stored diagonal element of each of the last k rows with
+// q[0 .. k-1] (row rows-k+i gets q[i]). A row whose diagonal element is not
+// stored is left unchanged.
+QO_KERNEL_API void SBRIGHT(double* val, const int* idx, const double* q,
+                           const int* k);
+
+QO_KERNEL_END

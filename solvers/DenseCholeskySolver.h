@@ -1,0 +1,31 @@
+#pragma once
+#include "containers/Matrix.h"
+
+namespace QoMathLA {
+
+// Dense symmetric positive-definite solver: A = U'U from the upper triangle.
+// Call sequence: construct, initialize (nothing to do), factorize, solve any
+// number of times; updateValues + factorize when the numbers change.
+//
+// A must be square; factorize throws xmsg 6 "Cholesky factorize" for a
+// non-square matrix (and for an empty one, which the kernel rejects).
+class DenseCholeskySolver {
+public:
+    Matrix<double> matrix;  // A as last supplied (compact, untransposed)
+    Matrix<double> factor;  // working copy; U in its upper triangle after factorize
+
+    DenseCholeskySolver() = default;
+    explicit DenseCholeskySolver(const Matrix<double>& A);
+    DenseCholeskySolver(const DenseCholeskySolver& other);
+    DenseCholeskySolver& operator=(const DenseCholeskySolver& other);
+    ~DenseCholeskySolver() = default;
+
+    void initialize() {}
+    // value reaches the kernel's blocking argument by reference.
+    void factorize(int& value);
+    VectorSoft<double> solve(const Vector<double>& b) const;
+    MatrixSoft<double> solve(const Matrix<double>& B) const;
+    void updateValues(const Matrix<double>& A);
+};
+
+} // namespace QoMathLA
