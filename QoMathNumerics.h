@@ -9,3 +9,5 @@
 
 #include "solvers/DenseCholeskySolver.h"
 #include "solvers/DenseGaussianSolver.h"
+
+#include "qp/QoQuadraticProgram.h"
