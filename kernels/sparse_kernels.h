@@ -20,7 +20,8 @@ QO_KERNEL_BEGIN
 // element that compares unequal to 0.0 (NaN is stored, -0.0 is not); writes
 // the header (m, n, 0, count). val and idx must hold nnz and m + 4 + nnz
 // entries, nnz being that count; should nnz be smaller, only the first nnz
-// elements in storage order are kept and the header says so.
+// elements in column-major order are kept and the header says so. Works in
+// one pass over the dense array plus O(nnz) with nnz-sized scratch.
 QO_KERNEL_API void CNDMSM(double* val, int* idx, const int* nnz,
                           const double* a, const int* lda, const int* m,
                           const int* n);

@@ -17,46 +17,40 @@ void CNDMSM(double* val, int* idx, const int* nnz, const double* a, const int* l
     const int cap = *nnz > 0 ? *nnz : 0;
     int* cnt = idx + 4;
     int* col = idx + 4 + rows;
-    // Pass 1, column by column (contiguous reads): count each row.
-    for (int i = 0; i < rows; ++i) cnt[i] = 0;
-    long total = 0;
+    // One pass down the columns (contiguous reads) collects the elements in
+    // column order; a counting sort by row then leaves every row's columns
+    // increasing. Should the caller have counted fewer elements than there
+    // are, the first cap in column order are kept.
+    std::vector<int> colStart(cols + 1), rowOf(cap);
+    std::vector<double> valOf(cap);
+    int t = 0;
     for (int j = 0; j < cols; ++j) {
-        const double* aj = a + j * ld;
-        for (int i = 0; i < rows; ++i)
-            if (aj[i] != 0.0) ++cnt[i];  // NaN counts, -0.0 does not
-    }
-    std::vector<long> next(rows);
-    for (int i = 0; i < rows; ++i) {
-        next[i] = total;
-        total += cnt[i];
-    }
-    // Pass 2: visiting columns in increasing order leaves every row sorted.
-    // A caller that counted fewer than there are gets the first cap only.
-    for (int j = 0; j < cols; ++j) {
+        colStart[j] = t;
         const double* aj = a + j * ld;
         for (int i = 0; i < rows; ++i) {
             const double x = aj[i];
-            if (x != 0.0) {
-                const long p = next[i]++;
-                if (p < cap) {
-                    val[p] = x;
-                    col[p] = j + 1;
-                }
+            if (x != 0.0 && t < cap) {  // NaN counts, -0.0 does not
+                rowOf[t] = i;
+                valOf[t++] = x;
             }
         }
     }
-    if (total > cap) {
-        // Too small a block: keep a consistent matrix of the first elements
-        // of each row that fit (cannot happen with the container's count).
-        long k = 0;
-        for (int i = 0; i < rows; ++i) {
-            const long room = cap - k;
-            if (cnt[i] > room) cnt[i] = static_cast<int>(room > 0 ? room : 0);
-            k += cnt[i];
-        }
-        total = k;
+    colStart[cols] = t;
+    for (int i = 0; i < rows; ++i) cnt[i] = 0;
+    for (int q = 0; q < t; ++q) ++cnt[rowOf[q]];
+    std::vector<int> next(rows);
+    int sum = 0;
+    for (int i = 0; i < rows; ++i) {
+        next[i] = sum;
+        sum += cnt[i];
     }
-    writeHeader(idx, *m, *n, static_cast<int>(total));
+    for (int j = 0; j < cols; ++j)
+        for (int q = colStart[j]; q < colStart[j + 1]; ++q) {
+            const int p = next[rowOf[q]]++;
+            val[p] = valOf[q];
+            col[p] = j + 1;
+        }
+    writeHeader(idx, *m, *n, t);
 }
 
 void CNSMDM(const double* val, const int* idx, double* a, const int* lda)

@@ -112,3 +112,15 @@ TEST(SparseKernels, ExtractionWritesTheNewHeader)
     EXPECT_EQ(e.values.data[0], 2.0);
     EXPECT_EQ(e.values.data[1], 5.0);
 }
+
+TEST(SparseKernels, DenseToSparseKeepsWhatFitsWhenTheCountIsShort)
+{
+    const double a[] = {1, 2, 3, 4};  // [[1 3] [2 4]], column-major
+    const int nnz = 3, lda = 2, m = 2, n = 2;
+    std::vector<double> val(3);
+    std::vector<int> idx(2 + 4 + 3);
+    CNDMSM(val.data(), idx.data(), &nnz, a, &lda, &m, &n);
+    // The first three in column order: (0,0), (1,0), (0,1).
+    EXPECT_EQ(idx, (std::vector<int>{2, 2, 0, 3, 2, 1, 1, 2, 1}));
+    EXPECT_EQ(val, (std::vector<double>{1, 3, 2}));
+}
