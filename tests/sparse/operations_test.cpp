@@ -259,3 +259,34 @@ TEST(SparseBottomRightDiagonal, OverwritesStoredDiagonalOfTheLastRows)
     expectXmsg([&] { a.updateBottomRightDiagonal(Vector<double>(5)); }, 5,
                "SparseMatrix updateBottomRightDiagonal");
 }
+
+TEST(SparseComposition, SaddlePointMatrixFromItsBlocks)
+{
+    // [Q C'; -C diag(g)] assembled from sparse blocks, then its bottom-right
+    // diagonal refreshed, against the same matrix built densely.
+    const int n = 9, m = 5;
+    const Matrix<double> mq = randomDense({n, n, 0.4}, 700), mc = randomDense({m, n, 0.5}, 701);
+    Vector<double> g(m), g2(m);
+    for (int i = 0; i < m; ++i) {
+        g[i] = 1.0 + i;
+        g2[i] = -0.5 * i - 1.0;
+    }
+    const SparseMatrix<double> q(mq), c(mc);
+    SparseMatrix<double> k = q.appendToRight(c.transpose())
+                                 .appendToBottom((-c).appendToRight(QoMathLA::sparseDiagonal(g)));
+    EXPECT_TRUE(wellFormed(k));
+    Matrix<double> want(n + m, n + m);
+    want = 0.0;
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) want(i, j) = mq(i, j);
+        for (int i = 0; i < m; ++i) {
+            want(n + i, j) = -mc(i, j);
+            want(j, n + i) = mc(i, j);
+        }
+    }
+    for (int i = 0; i < m; ++i) want(n + i, n + i) = g[i];
+    EXPECT_TRUE(sameElements(Matrix<double>(k), want));
+    k.updateBottomRightDiagonal(g2);
+    for (int i = 0; i < m; ++i) want(n + i, n + i) = g2[i];
+    EXPECT_TRUE(sameElements(Matrix<double>(k), want));
+}
