@@ -6,6 +6,7 @@
 #include "containers/SharedStorage.h"
 #include "containers/Vector.h"
 #include "containers/Matrix.h"
+#include "containers/SparseMatrix.h"
 
 #include "solvers/DenseCholeskySolver.h"
 #include "solvers/DenseGaussianSolver.h"
