@@ -1,10 +1,7 @@
 #pragma once
 #include "containers/Matrix.h"
+#include "containers/SparseMatrix.h"
 #include "containers/Vector.h"
-
-namespace QoMathLA {
-template <class T> class SparseMatrix;
-}
 
 // Sparse convex quadratic programming:
 //

@@ -5,10 +5,10 @@
 // file.
 #include <cstdio>
 
+#include "containers/SparseMatrix.h"
 #include "containers/Vector.h"
 
 namespace QoMathLA {
-template <class T> class SparseMatrix;
 namespace qp {
 
 // Fixed parameters of the solver (they are printed in the log's
