@@ -39,12 +39,18 @@ inline Vector<double> vec(std::initializer_list<double> xs)
 
 // How an operand is presented to an operation: as a compact matrix, as a
 // sub-matrix view inside a larger block (leading dimension > rows), or as
-// the transposed view of a stored transpose.
-enum class Layout { Compact, SubView, Transposed };
+// the transposed view of a stored transpose, or the transposed view of a
+// sub-matrix of a larger block.
+enum class Layout { Compact, SubView, Transposed, TransposedSubView };
 
 inline const char* layoutName(Layout l)
 {
-    return l == Layout::Compact ? "compact" : l == Layout::SubView ? "sub-view" : "transposed";
+    switch (l) {
+    case Layout::Compact: return "compact";
+    case Layout::SubView: return "sub-view";
+    case Layout::Transposed: return "transposed";
+    default: return "transposed sub-view";
+    }
 }
 
 // An m x n operand holding the same logical elements as `values`.
@@ -58,10 +64,16 @@ inline Matrix<double> present(const Matrix<double>& values, Layout layout, unsig
         view.copyValues(values);
         return Matrix<double>(view, false);
     }
-    Matrix<double> stored(n, m);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < m; ++i) stored(j, i) = values(i, j);
-    return stored.getTranspose();
+    if (layout == Layout::Transposed) {
+        Matrix<double> stored(n, m);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < m; ++i) stored(j, i) = values(i, j);
+        return stored.getTranspose();
+    }
+    Matrix<double> big = randomMatrix(n + 4, m + 1, seed);
+    Matrix<double> view = big(Range(3, 3 + n - 1), Range(1, 1 + m - 1)).getTranspose();
+    view.copyValues(values);
+    return Matrix<double>(view, false);
 }
 
 // |computed - exact| <= 10 k eps (|A| |B|)_ij: the componentwise bound of an

@@ -11,7 +11,8 @@ using qotest::Layout;
 
 namespace {
 
-const Layout kLayouts[] = {Layout::Compact, Layout::SubView, Layout::Transposed};
+const Layout kLayouts[] = {Layout::Compact, Layout::SubView, Layout::Transposed,
+                           Layout::TransposedSubView};
 
 struct Shape {
     int m, n;
@@ -65,7 +66,7 @@ TEST(MatrixProducts, MatrixTimesVector)
     }
 }
 
-// P = A B for all nine layout pairs, componentwise against a long-double
+// P = A B for every pair of layouts, componentwise against a long-double
 // product.
 TEST(MatrixProducts, MatrixTimesMatrixHonoursEachOperandsLayout)
 {
