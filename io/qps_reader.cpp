@@ -278,6 +278,7 @@ int QpsParser::colOf(const Fields& x, int k) const
 
 bool QpsParser::inChosenSet(std::string_view set, std::string& chosen, bool& haveChosen) const
 {
+    if (set.empty()) return true;  // a line without a set name belongs to the one in use
     if (!haveChosen) {
         chosen = std::string(set);
         haveChosen = true;

@@ -14,7 +14,8 @@
 // Conventions:
 //  - the first N row is the objective; other N rows and their entries are dropped;
 //  - an RHS entry on the objective row is -c0;
-//  - only the first RHS, RANGES and BOUNDS set named in the file is used;
+//  - only the first RHS, RANGES and BOUNDS set named in the file is used
+//    (lines without a set name are always used);
 //  - a range R turns an E row into [b, b+|R|] (R > 0) or [b-|R|, b] (R < 0),
 //    an L row into [b-|R|, b], a G row into [b, b+|R|];
 //  - columns default to 0 <= x < +inf; UP with a negative value on a column
