@@ -64,14 +64,14 @@ QpForm toQpForm(const QpModel& model, double infinity)
             C.value.push_back(sign * A.value[static_cast<size_t>(p)]);
         }
         C.rowStart.push_back(static_cast<int>(C.colIndex.size()));
-        form.d.push_back(sign * rhs);
+        form.d.push_back(sign * rhs + 0.0);  // + 0.0: no negative zeros
         form.origin.push_back({false, i, sign});
     };
     auto addBoundRow = [&](int j, double sign, double rhs) {
         C.colIndex.push_back(j);
         C.value.push_back(sign);
         C.rowStart.push_back(static_cast<int>(C.colIndex.size()));
-        form.d.push_back(sign * rhs);
+        form.d.push_back(sign * rhs + 0.0);  // + 0.0: no negative zeros
         form.origin.push_back({true, j, sign});
     };
 

@@ -22,6 +22,10 @@
 // negated and `objectiveSign` is -1, so that the model's objective is
 // objectiveSign * (1/2 w'Qw + c'w + constant).
 //
+// The solver needs at least one inequality row; a model without finite
+// inequalities or bounds gives C.rows == numEqualities, which the caller must
+// check.
+//
 // Multipliers: with the Lagrangian 1/2 w'Qw + c'w + lambda'(Cw - d), the row
 // multiplier of model row i is  y_i = sum of origin[k].sign * lambda_k  over
 // the converted rows k with origin[k] = (row i), and likewise z_j for the

@@ -214,7 +214,8 @@ Fields QpsParser::freeFields(std::string_view line) const
     case Section::Rhs:
     case Section::Ranges:
         tooMany(5);
-        if (n % 2 == 1) {
+        // an odd count has a set name; so has "set row" with its value missing
+        if (n % 2 == 1 || (n == 2 && !rowMap_.count(std::string(t[0])) && rowMap_.count(std::string(t[1])))) {
             x.f[2] = t[0];
             place(3, 1);
         } else {
@@ -230,7 +231,7 @@ Fields QpsParser::freeFields(std::string_view line) const
         // the set name may be left out; the count of fields tells, except for
         // "BV name x" lines, read as column and value when they can be
         double v;
-        bool withSet = valued ? n >= 4
+        bool withSet = valued ? n >= 4 || (n == 3 && !colMap_.count(std::string(t[1])) && colMap_.count(std::string(t[2])))
                      : optional ? n == 4 || (n == 3 && !(parseNumber(t[2], v) && colMap_.count(std::string(t[1]))))
                                 : n >= 3;
         if (withSet) {

@@ -33,6 +33,8 @@ TEST(BadInputs, EachReportsWhereAndWhat)
         {"bad number", readQps, kHead + " x2 obj 1 r1 x1\nENDATA\n",
          "bad.qps:7: expected a number in field 6, found 'x1'"},
         {"missing field", readQps, kHead + " x2 obj\nENDATA\n", "bad.qps:7: missing field 4: expected a number"},
+        {"missing RHS value", readQps, kHead + "RHS\n rhs r1\nENDATA\n", "bad.qps:8: missing field 4: expected a number"},
+        {"missing bound value", readQps, kHead + "BOUNDS\n UP b x1\nENDATA\n", "bad.qps:8: missing field 4: expected a number"},
         {"unknown row", readQps, kHead + " x2 r9 1\nENDATA\n", "bad.qps:7: unknown row 'r9' in field 3"},
         {"unknown column", readQps, kHead + "BOUNDS\n UP b x9 1\nENDATA\n", "bad.qps:8: unknown column 'x9' in field 3"},
         {"unknown bound type", readQps, kHead + "BOUNDS\n XX b x1 1\nENDATA\n",

@@ -97,7 +97,8 @@ TEST(QpForm, AbsentBoundsAndSemiContinuousRelaxation)
     qoio::QpForm form = qoio::toQpForm(model);
     ASSERT_EQ(form.C.rows, 3);  // x >= 0, s <= 5, -s <= 0
     EXPECT_EQ(form.numEqualities, 0);
-    EXPECT_EQ(form.d, (std::vector<double>{-0.0, 5, -0.0}));
+    EXPECT_EQ(form.d, (std::vector<double>{0, 5, 0}));
+    EXPECT_FALSE(std::signbit(form.d[0]));
     EXPECT_EQ(rowOf(form.C, 0), (std::vector<double>{-1, 0}));
     EXPECT_EQ(rowOf(form.C, 1), (std::vector<double>{0, 1}));
 }
