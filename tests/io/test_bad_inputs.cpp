@@ -45,6 +45,8 @@ TEST(BadInputs, EachReportsWhereAndWhat)
         {"bad row type", readQps, "NAME bad\nROWS\n Q obj\nENDATA\n",
          "bad.qps:3: expected a row type N, E, L or G in field 1, found 'Q'"},
         {"data before a section", readQps, " x1 obj 1\n", "bad.qps:1: expected a section header, found 'x1'"},
+        {"Q pair given twice", readQps, kHead + " x2 r1 1\nQUADOBJ\n x1 x2 1\n x2 x1 1\nENDATA\n",
+         "bad.qps:10: duplicate Q entry for columns 'x2' and 'x1' (first given on line 9)"},
         {"asymmetric QMATRIX", readQps, kHead + " x2 r1 1\nQMATRIX\n x1 x2 1\n x2 x1 2\nENDATA\n",
          "bad.qps:9: QMATRIX is not symmetric: expected an entry for columns 'x2' and 'x1' equal to 1.000000"},
         {"fixed format overflow", [](const std::string& t) { qoio::parseQps(t, "bad.qps", qoio::MpsFormat::Fixed); },
