@@ -8,6 +8,7 @@
 #include "containers/Matrix.h"
 #include "containers/VectorArithmetic.h"
 #include "containers/MatrixArithmetic.h"
+#include "containers/SparseMatrix.h"
 
 #include "solvers/DenseCholeskySolver.h"
 #include "solvers/DenseGaussianSolver.h"
