@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "containers/VectorArithmetic.h"
 #include "qp/QoQuadraticProgram.h"
 
 using namespace QoMathLA;
@@ -26,13 +27,12 @@ void QoQuadraticProgram::scaleProblem(SparseMatrix<double>& Q, Vector<double>& c
     if (q < 1e-6) s = 100.0 * s;
 
     const double inverse = 1.0 / s;  // one reciprocal, multiplied in
-    for (int j = 0; j < n; ++j) c[j] *= inverse;
+    c *= inverse;
     if (Q.nonzeros > 0) Q *= inverse;
 
     const double constraintInverse = 1.0 / constraintScale;
     if (C.nonzeros > 0) C *= constraintInverse;
-    const int m = d.getSize();
-    for (int i = 0; i < m; ++i) d[i] *= constraintInverse;
+    d *= constraintInverse;
 
     objectiveScale = s;
 }
@@ -43,8 +43,6 @@ void QoQuadraticProgram::unscaleSolution(Vector<double>& x, Vector<double>& lamb
 {
     x = w;
     Vector<double> l(lam);
-    const int m = l.getSize();
-    for (int i = 0; i < m; ++i) l[i] *= objectiveScale;
-    for (int i = 0; i < m; ++i) l[i] /= constraintScale;
-    lambda = VectorSoft<double>(l);
+    l *= objectiveScale;
+    lambda = l / constraintScale;  // rejects a zero scale with xmsg 10
 }
