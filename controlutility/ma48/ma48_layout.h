@@ -1,0 +1,111 @@
+#pragma once
+// Where the sparse LU keeps its state in the caller's arrays, and the codes
+// it reports. Everything that must survive between the analysis, the
+// factorization and the solves lives in KEEP, JCN, A and IRN (0-based here):
+//
+// KEEP (10N + 7 integers)
+//   [0]  state: 0 nothing, 1 analysed, 2 factorized
+//   [1]  method: 1 left-looking (KLU), 2/3 multifrontal (UMFPACK) with the
+//        symmetric / unsymmetric strategy
+//   [2]  number of diagonal blocks of the block-triangular form
+//   [3]  NE of the analysis     [4] nz, distinct entries after summing duplicates
+//   [5]  entries outside the diagonal blocks   [6] N of the analysis
+//   Pa  [7 .. 7+N)       row preorder of the analysis (left-looking only)
+//   Qa  [7+N .. 7+2N)    column preorder of the analysis
+//   Pf  [7+2N .. 7+3N)   final pivot rows: pivot k is original row Pf[k]
+//   X   [7+3N .. 8+5N)   left-looking: block starts R (nblocks+1), then the
+//                        estimated L entries of each block (nblocks);
+//                        multifrontal: final column order Qf (N)
+//   Lp  [8+5N .. 9+6N)   start of column k of L in A/IRN, Lp[N] its end
+//   Up  [9+6N .. 10+7N)  start of column k of U in A/IRN, Up[N] its end
+//
+// JCN (LA integers) after the analysis: the compressed-column pattern of A,
+// Ap [0 .. N] then Ai [N+1 .. N+nz], then for each input entry e the
+// position in Ai of the distinct entry it is summed into, map [N+1+nz+e].
+//
+// A and IRN (LA entries) after the factorization: A[0 .. N) the row scale
+// factors s (the factorized matrix is diag(s) A); from N on, the strictly
+// lower part of L by columns, then U by columns; a column of U holds the
+// entries above the diagonal (those of earlier diagonal blocks included)
+// with the diagonal last. IRN holds the pivot-order row index of each entry
+// at the same position. With M = (diag(s) A)(Pf, Qf), every diagonal block
+// of M is L U and the entries outside the blocks are the U entries of
+// earlier block rows.
+#include <cstddef>
+
+namespace qo_ma48 {
+
+enum State { kNone = 0, kAnalysed = 1, kFactorized = 2 };
+enum Method { kAuto = 0, kLeftLooking = 1, kFrontalSym = 2, kFrontalUnsym = 3 };
+
+// INFO(1) values.
+enum Flag {
+    kOk = 0,
+    kWarnSingularTrial = 4,   // analysis: the trial values were singular
+    kErrOrder = -1,           // M or N below 1, or M != N
+    kErrEntries = -2,         // NE below 1
+    kErrStorage = -3,         // LA too small
+    kErrStructural = -4,      // structurally singular
+    kErrSingular = -5,        // a pivot is zero, below CNTL(4) or not finite
+    kErrIndex = -6,           // an index out of range
+    kErrValue = -7,           // a value is NaN or infinite
+    kErrState = -8,           // KEEP holds no analysis / factorization for N
+    kErrJob = -9,             // JOB out of range
+    kErrLibrary = -10         // the factorization library failed (memory)
+};
+
+constexpr int kHeader = 7;
+
+struct Keep {
+    int* k;
+    int n;
+    int& state() const { return k[0]; }
+    int& method() const { return k[1]; }
+    int& nblocks() const { return k[2]; }
+    int& ne() const { return k[3]; }
+    int& nz() const { return k[4]; }
+    int& nzoff() const { return k[5]; }
+    int& order() const { return k[6]; }
+    int* Pa() const { return k + kHeader; }
+    int* Qa() const { return k + kHeader + n; }
+    int* Pf() const { return k + kHeader + 2 * n; }
+    int* R() const { return k + kHeader + 3 * n; }
+    int* Lnz() const { return R() + nblocks() + 1; }
+    int* Qf() const { return method() == kLeftLooking ? Qa() : k + kHeader + 3 * n; }
+    int* Lp() const { return k + kHeader + 5 * n + 1; }
+    int* Up() const { return k + kHeader + 6 * n + 2; }
+};
+
+// Controls as the routines read them.
+struct Controls {
+    double u;          // CNTL(2) pivot threshold, in [0, 1]
+    double pivotTol;   // CNTL(4) absolute pivot tolerance
+    int minBlock;      // ICNTL(6) smallest diagonal block; <= 0 no split
+    int method;        // ICNTL(7)
+};
+Controls readControls(const double* cntl, const int* icntl);
+
+// The compressed-column pattern, summed duplicates and the entry map of
+// the analysis, written into jcn. Returns a Flag.
+int buildPattern(int n, int ne, const int* irn, const int* jcn, int la, int* jcnOut,
+                 int& nz);
+
+// Values of the input entries a[0 .. ne) summed into the pattern positions.
+// Returns false when a value is NaN or infinite.
+bool gatherValues(int n, int ne, const double* a, const int* jcnOut, int nz, double* ax);
+
+// The fill-reducing preorder and the method; writes KEEP's header, Pa, Qa,
+// R and Lnz. Returns a Flag; rinfo receives the estimated flop count.
+int orderPattern(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
+                 const Keep& keep, double& flops);
+
+// Numeric factorization of the pattern values ax with KEEP's analysis.
+// need receives the A/IRN entries the factors take. With store, and when
+// they fit in la, the factors go into a/irn and Pf, Qf, Lp, Up into KEEP.
+// haltIfSingular: a zero pivot is an error (otherwise only a warning,
+// for the trial factorization of the analysis).
+int factorNumeric(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
+                  const Keep& keep, int la, double* a, int* irn, long long& need, bool store,
+                  bool haltIfSingular);
+
+} // namespace qo_ma48
