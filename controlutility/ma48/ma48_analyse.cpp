@@ -1,7 +1,6 @@
 // MA48AD: analysis of a pattern. Builds the compressed-column pattern and
-// entry map (in JCN), the block-triangular and fill-reducing preorder and
-// the method (in KEEP), and runs a trial factorization with the given
-// values to measure the factor storage.
+// entry map (in JCN), the preorder and the method (in KEEP), and measures
+// the factor storage by trial factorizations (ma48_method.cpp).
 #include <climits>
 #include <vector>
 
@@ -14,7 +13,7 @@ int clampInt(long long v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); 
 
 extern "C" void MA48AD(const int* m, const int* n, const int* ne, const int* job,
                        const int* la, double* a, int* irn, int* jcn, int* keep,
-                       const double* cntl, const int* icntl, int* /*iw*/, int* info,
+                       const double* cntl, const int* icntl, int* iw, int* info,
                        double* rinfo)
 {
     using namespace qo_ma48;
@@ -40,17 +39,18 @@ extern "C" void MA48AD(const int* m, const int* n, const int* ne, const int* job
     if (!gatherValues(N, *ne, a, jcn, nz, ax.data())) { info[0] = kErrValue; return; }
     const int* Ap = jcn;
     const int* Ai = jcn + N + 1;
-    flag = orderPattern(N, Ap, Ai, ax.data(), c, k, rinfo[0]);
+    flag = orderLeftLooking(N, Ap, Ai, c, k, rinfo[0]);
     if (flag != kOk) { info[0] = flag; return; }
     k.ne() = *ne;
-    info[6] = k.method();
-    info[7] = k.method() == kLeftLooking ? k.nblocks() : 1;
 
     long long need = 0;
-    flag = factorNumeric(N, Ap, Ai, ax.data(), c, k, *la, a, irn, need, false, false);
+    const int trial = chooseMethod(N, Ap, Ai, ax.data(), c, k, *la, a, irn, iw, info, rinfo,
+                                   need);
     info[2] = clampInt(need);
-    if (flag < 0) { info[0] = flag; return; }
+    info[6] = k.method();
+    info[7] = k.nblocks();
+    if (trial < 0) { info[0] = trial; return; }
     if (need > *la) { info[0] = kErrStorage; return; }
-    info[0] = flag;  // 0, or the warning that the trial values were singular
+    info[0] = trial;  // 0, or the warning that the trial values were singular
     k.state() = kAnalysed;
 }

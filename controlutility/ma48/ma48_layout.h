@@ -16,21 +16,27 @@
 //   X   [7+3N .. 8+5N)   left-looking: block starts R (nblocks+1), then the
 //                        estimated L entries of each block (nblocks);
 //                        multifrontal: final column order Qf (N)
-//   Lp  [8+5N .. 9+6N)   start of column k of L in A/IRN, Lp[N] its end
+//   Lp  [8+5N .. 9+6N)   start of row/column k of L in A/IRN, Lp[N] its end
 //   Up  [9+6N .. 10+7N)  start of column k of U in A/IRN, Up[N] its end
+//   Fp  [10+7N .. 11+8N) left-looking with entries outside the diagonal
+//                        blocks: start of column k of those in A/IRN
+//   (N >= 6) a multifrontal alternative to a left-looking analysis:
+//   [11+8N] its method (0 none; negative: switch at the next factorization)
+//   [12+8N] its factor storage in the trial   [13+8N .. 13+9N) its Qa
 //
 // JCN (LA integers) after the analysis: the compressed-column pattern of A,
 // Ap [0 .. N] then Ai [N+1 .. N+nz], then for each input entry e the
 // position in Ai of the distinct entry it is summed into, map [N+1+nz+e].
 //
 // A and IRN (LA entries) after the factorization: A[0 .. N) the row scale
-// factors s (the factorized matrix is diag(s) A); from N on, the strictly
-// lower part of L by columns, then U by columns; a column of U holds the
-// entries above the diagonal (those of earlier diagonal blocks included)
-// with the diagonal last. IRN holds the pivot-order row index of each entry
-// at the same position. With M = (diag(s) A)(Pf, Qf), every diagonal block
-// of M is L U and the entries outside the blocks are the U entries of
-// earlier block rows.
+// factors in pivot order (pivot row k was multiplied by A[k]); from N on,
+// L, then U by columns with the diagonal last in each column, then (left-
+// looking) the entries outside the diagonal blocks by columns. L is stored
+// by columns with its unit diagonal first (left-looking) or by rows with it
+// last (multifrontal). IRN holds the pivot-order index (row, or column for
+// L by rows) of each entry at the same position.
+// With M = (diag(s) A)(Pf, Qf) in pivot order, every diagonal block of M is
+// L U, and the entries outside the blocks are those of M itself.
 #include <cstddef>
 
 namespace qo_ma48 {
@@ -74,6 +80,11 @@ struct Keep {
     int* Qf() const { return method() == kLeftLooking ? Qa() : k + kHeader + 3 * n; }
     int* Lp() const { return k + kHeader + 5 * n + 1; }
     int* Up() const { return k + kHeader + 6 * n + 2; }
+    int* Fp() const { return k + kHeader + 7 * n + 3; }
+    bool altRoom() const { return n >= 6; }
+    int& altMethod() const { return k[kHeader + 8 * n + 4]; }
+    int& altNeed() const { return k[kHeader + 8 * n + 5]; }
+    int* altQa() const { return k + kHeader + 8 * n + 6; }
 };
 
 // Controls as the routines read them.
@@ -94,18 +105,30 @@ int buildPattern(int n, int ne, const int* irn, const int* jcn, int la, int* jcn
 // Returns false when a value is NaN or infinite.
 bool gatherValues(int n, int ne, const double* a, const int* jcnOut, int nz, double* ax);
 
-// The fill-reducing preorder and the method; writes KEEP's header, Pa, Qa,
-// R and Lnz. Returns a Flag; rinfo receives the estimated flop count.
-int orderPattern(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                 const Keep& keep, double& flops);
+// Preorder for the left-looking method: structural rank check, block-
+// triangular form with blocks merged up to Controls::minBlock, AMD within
+// blocks. Writes KEEP's header, Pa, Qa, R and Lnz. flops: AMD's estimate.
+int orderLeftLooking(int n, const int* Ap, const int* Ai, const Controls& c, const Keep& keep,
+                     double& flops);
+// Column preorder and strategy for the multifrontal method (Qa, header).
+int orderFrontal(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
+                 bool unsymmetric, const Keep& keep, double& flops);
 
 // Numeric factorization of the pattern values ax with KEEP's analysis.
 // need receives the A/IRN entries the factors take. With store, and when
 // they fit in la, the factors go into a/irn and Pf, Qf, Lp, Up into KEEP.
 // haltIfSingular: a zero pivot is an error (otherwise only a warning,
 // for the trial factorization of the analysis).
+// Trial factorizations: choose the method (KEEP) and measure the factor
+// storage need. Fills INFO(10), INFO(11) (the methods' trial storage).
+int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
+                 const Keep& keep, int la, double* a, int* irn, int* iw, int* info,
+                 double* rinfo, long long& need);
+
+// flops: the operation count (trial only). w (n reals) and iw (4n + 1
+// integers) are work space.
 int factorNumeric(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                  const Keep& keep, int la, double* a, int* irn, long long& need, bool store,
-                  bool haltIfSingular);
+                  const Keep& keep, int la, double* a, int* irn, double* w, int* iw,
+                  long long& need, double& flops, bool store, bool haltIfSingular);
 
 } // namespace qo_ma48

@@ -1,9 +1,8 @@
 // Numeric factorization with the analysed preorder, by the left-looking
-// (KLU) or the multifrontal (UMFPACK) method, and the transfer of the
-// factors into the caller's A, IRN and KEEP (layout in ma48_layout.h).
-// The libraries' own objects live only for the duration of the call.
+// (KLU) or the multifrontal (UMFPACK) method. The library extracts its
+// factors straight into the caller's A, IRN and KEEP (layout in
+// ma48_layout.h); its own objects live only for the duration of the call.
 #include <cmath>
-#include <vector>
 
 #include <klu.h>
 #include <umfpack.h>
@@ -16,14 +15,26 @@ namespace {
 
 bool badPivot(double d, double tol) { return !(std::fabs(d) > tol) || !std::isfinite(d); }
 
+// The pivots: each U column ends with its diagonal, and the unscaled pivot
+// (pivot row k was scaled by s[k]) is finite and above the tolerance.
+int checkPivots(int n, const double* a, const int* irn, const int* Up, double tol)
+{
+    for (int k = 0; k < n; ++k) {
+        const int last = Up[k + 1] - 1;
+        if (last < Up[k] || irn[last] != k) return kErrSingular;  // no diagonal stored
+        if (badPivot(a[last] / a[k], tol)) return kErrSingular;
+    }
+    return kOk;
+}
+
 int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                const Keep& keep, int la, double* a, int* irn, long long& need, bool store,
-                bool haltIfSingular)
+                const Keep& keep, int la, double* a, int* irn, double* w, int* iw,
+                long long& need, double& flops, bool store, bool haltIfSingular)
 {
     const int nb = keep.nblocks();
-    std::vector<double> lnzBlock(n, 0.0);
+    double* lnzBlock = w;
     klu_symbolic sym{};
-    sym.Lnz = lnzBlock.data();
+    sym.Lnz = lnzBlock;
     sym.n = n;
     sym.nz = keep.nz();
     sym.P = keep.Pa();
@@ -58,62 +69,35 @@ int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Con
     }
     if (!num) return common.status == KLU_OUT_OF_MEMORY ? kErrLibrary : kErrSingular;
     const int lnz = num->lnz, unz = num->unz, nzoff = num->nzoff;
-    need = static_cast<long long>(n) + (lnz - n) + unz + nzoff;
+    need = static_cast<long long>(n) + lnz + unz + nzoff;
+    if (!store && klu_flops(&sym, num, &common)) flops = common.flops;
     if (!store || need > la) {
         klu_free_numeric(&num, &common);
-        if (singular && haltIfSingular) return kErrSingular;
         return store ? kErrStorage : (singular ? kWarnSingularTrial : kOk);
     }
-    std::vector<int> Lp(n + 1), Li(lnz), Up(n + 1), Ui(unz), Fp(n + 1), Fi(nzoff + 1),
-        P(n), Q(n), R(nb + 1);
-    std::vector<double> Lx(lnz), Ux(unz), Fx(nzoff + 1), Rs(n);
-    const int ok = klu_extract(num, &sym, Lp.data(), Li.data(), Lx.data(), Up.data(),
-                               Ui.data(), Ux.data(), Fp.data(), Fi.data(), Fx.data(),
-                               P.data(), Q.data(), Rs.data(), R.data(), &common);
+    int* Lp = keep.Lp();
+    int* Up = keep.Up();
+    int* Fp = nzoff > 0 ? keep.Fp() : iw + 3 * n;  // kept only when used
+    const int l0 = n, u0 = n + lnz, f0 = n + lnz + unz;
+    const int ok = klu_extract(num, &sym, Lp, irn + l0, a + l0, Up, irn + u0, a + u0, Fp,
+                               irn + f0, a + f0, keep.Pf(), iw, a, iw + n, &common);
     klu_free_numeric(&num, &common);
     if (!ok) return kErrLibrary;
-
-    for (int k = 0; k < n; ++k) a[P[k]] = 1.0 / Rs[k];  // extracted in pivot order
-    int* Lpk = keep.Lp();
-    int* Upk = keep.Up();
-    long long pos = n;
-    for (int k = 0; k < n; ++k) {
-        Lpk[k] = static_cast<int>(pos);
-        for (int p = Lp[k]; p < Lp[k + 1]; ++p) {
-            if (Li[p] == k) continue;  // unit diagonal
-            a[pos] = Lx[p];
-            irn[pos++] = Li[p];
-        }
+    for (int k = 0; k < n; ++k) a[k] = 1.0 / a[k];  // divisors, in pivot order
+    for (int k = 0; k <= n; ++k) {
+        Lp[k] += l0;
+        Up[k] += u0;
+        Fp[k] += f0;
     }
-    Lpk[n] = static_cast<int>(pos);
-    int flag = kOk;
-    for (int k = 0; k < n; ++k) {
-        Upk[k] = static_cast<int>(pos);
-        for (int p = Fp[k]; p < Fp[k + 1]; ++p) {
-            a[pos] = Fx[p];
-            irn[pos++] = Fi[p];
-        }
-        double d = 0.0;
-        for (int p = Up[k]; p < Up[k + 1]; ++p) {
-            if (Ui[p] == k) {
-                d = Ux[p];
-                continue;
-            }
-            a[pos] = Ux[p];
-            irn[pos++] = Ui[p];
-        }
-        if (badPivot(d / a[P[k]], c.pivotTol)) flag = kErrSingular;
-        a[pos] = d;
-        irn[pos++] = k;
-    }
-    Upk[n] = static_cast<int>(pos);
-    std::copy(P.begin(), P.end(), keep.Pf());
-    return flag;
+    keep.nzoff() = nzoff;
+    for (int k = 0; k < n; ++k)
+        if (irn[Lp[k]] != k) return kErrLibrary;  // unit diagonal first
+    return checkPivots(n, a, irn, Up, c.pivotTol);
 }
 
 int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                 const Keep& keep, int la, double* a, int* irn, long long& need, bool store,
-                 bool haltIfSingular)
+                 const Keep& keep, int la, double* a, int* irn, double* w, long long& need,
+                 double& flops, bool store, bool haltIfSingular)
 {
     double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
     umfpack_di_defaults(control);
@@ -135,69 +119,43 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
     const bool singular = status == UMFPACK_WARNING_singular_matrix;
     int lnz, unz, nr, nc, nzud;
     umfpack_di_get_lunz(&lnz, &unz, &nr, &nc, &nzud, numeric);
-    // L's unit diagonal is not kept; U's diagonal always is.
-    need = static_cast<long long>(n) + (lnz - n) + (unz - nzud) + n;
+    need = static_cast<long long>(n) + lnz + unz;
+    flops = info[UMFPACK_FLOPS];
     if (!store || need > la || (singular && haltIfSingular)) {
         umfpack_di_free_numeric(&numeric);
         if (singular && haltIfSingular) return kErrSingular;
         return store ? kErrStorage : (singular ? kWarnSingularTrial : kOk);
     }
-    std::vector<int> Lp(n + 1), Lj(lnz), Up(n + 1), Ui(unz), P(n);
-    std::vector<double> Lx(lnz), Ux(unz), Dx(n), Rs(n);
+    int* Lp = keep.Lp();
+    int* Up = keep.Up();
+    const int l0 = n, u0 = n + lnz;
     int doRecip = 0;
-    status = umfpack_di_get_numeric(Lp.data(), Lj.data(), Lx.data(), Up.data(), Ui.data(),
-                                    Ux.data(), P.data(), keep.Qf(), Dx.data(), &doRecip,
-                                    Rs.data(), numeric);
+    status = umfpack_di_get_numeric(Lp, irn + l0, a + l0, Up, irn + u0, a + u0, keep.Pf(),
+                                    keep.Qf(), nullptr, &doRecip, w, numeric);
     umfpack_di_free_numeric(&numeric);
     if (status != UMFPACK_OK) return kErrLibrary;
-
-    for (int i = 0; i < n; ++i) a[i] = doRecip ? Rs[i] : 1.0 / Rs[i];
-    // L comes by rows: count the strictly lower entries of each column, then
-    // scatter, so that each column lists its rows in increasing order.
-    int* Lpk = keep.Lp();
-    int* Upk = keep.Up();
-    for (int k = 0; k <= n; ++k) Lpk[k] = 0;
-    for (int i = 0; i < n; ++i)
-        for (int p = Lp[i]; p < Lp[i + 1]; ++p)
-            if (Lj[p] != i) ++Lpk[Lj[p] + 1];
-    Lpk[0] = n;
-    for (int k = 0; k < n; ++k) Lpk[k + 1] += Lpk[k];
-    std::vector<int> next(Lpk, Lpk + n);
-    for (int i = 0; i < n; ++i)
-        for (int p = Lp[i]; p < Lp[i + 1]; ++p) {
-            const int j = Lj[p];
-            if (j == i) continue;
-            a[next[j]] = Lx[p];
-            irn[next[j]++] = i;
-        }
-    long long pos = Lpk[n];
-    int flag = kOk;
-    for (int k = 0; k < n; ++k) {
-        Upk[k] = static_cast<int>(pos);
-        for (int p = Up[k]; p < Up[k + 1]; ++p) {
-            if (Ui[p] == k) continue;
-            a[pos] = Ux[p];
-            irn[pos++] = Ui[p];
-        }
-        if (badPivot(Dx[k] / a[P[k]], c.pivotTol)) flag = kErrSingular;
-        a[pos] = Dx[k];
-        irn[pos++] = k;
+    const int* P = keep.Pf();
+    for (int k = 0; k < n; ++k) a[k] = doRecip ? w[P[k]] : 1.0 / w[P[k]];
+    for (int k = 0; k <= n; ++k) {
+        Lp[k] += l0;
+        Up[k] += u0;
     }
-    Upk[n] = static_cast<int>(pos);
-    std::copy(P.begin(), P.end(), keep.Pf());
-    return flag;
+    return checkPivots(n, a, irn, Up, c.pivotTol);
 }
 
 } // namespace
 
 int factorNumeric(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                  const Keep& keep, int la, double* a, int* irn, long long& need, bool store,
-                  bool haltIfSingular)
+                  const Keep& keep, int la, double* a, int* irn, double* w, int* iw,
+                  long long& need, double& flops, bool store, bool haltIfSingular)
 {
     need = 0;
+    flops = 0.0;
     if (keep.method() == kLeftLooking)
-        return leftLooking(n, Ap, Ai, ax, c, keep, la, a, irn, need, store, haltIfSingular);
-    return multifrontal(n, Ap, Ai, ax, c, keep, la, a, irn, need, store, haltIfSingular);
+        return leftLooking(n, Ap, Ai, ax, c, keep, la, a, irn, w, iw, need, flops, store,
+                           haltIfSingular);
+    return multifrontal(n, Ap, Ai, ax, c, keep, la, a, irn, w, need, flops, store,
+                        haltIfSingular);
 }
 
 } // namespace qo_ma48

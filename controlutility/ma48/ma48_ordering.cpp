@@ -1,11 +1,9 @@
-// Fill-reducing preorder and choice of the numeric method.
+// Fill-reducing preorders of the two numeric methods.
 //
-// The pattern is permuted to block upper triangular form (maximum matching,
-// then strongly connected components) and each diagonal block is ordered by
-// AMD on its symmetrized pattern. The AMD flop estimate decides the method:
-// when the factors are expected to be dense enough for dense kernels to pay
-// (many flops per factor entry), the multifrontal factorization is used,
-// otherwise the left-looking one, which has no per-front overhead.
+// Left-looking: the pattern is permuted to block upper triangular form
+// (maximum matching, then strongly connected components) and each diagonal
+// block is ordered by AMD on its symmetrized pattern. Multifrontal: the
+// column preorder and strategy of UMFPACK's analysis.
 #include <algorithm>
 #include <vector>
 
@@ -19,12 +17,6 @@ namespace qo_ma48 {
 
 namespace {
 
-// Flops per estimated factor entry above which the multifrontal method
-// wins; measured on interior-point Newton matrices of QP test problems.
-constexpr double kFrontalFlopsPerEntry = 40.0;
-// Below this many estimated flops the method hardly matters.
-constexpr double kFrontalMinFlops = 2.0e7;
-
 int structuralRank(int n, const int* Ap, const int* Ai)
 {
     std::vector<int> match(n), work(5 * static_cast<std::size_t>(n));
@@ -34,7 +26,9 @@ int structuralRank(int n, const int* Ap, const int* Ai)
 }
 
 // Multifrontal preorder: the column order and strategy of UMFPACK's analysis.
-int frontalOrder(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
+} // namespace
+
+int orderFrontal(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
                  bool unsymmetric, const Keep& keep, double& flops)
 {
     double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
@@ -54,16 +48,16 @@ int frontalOrder(int n, const int* Ap, const int* Ai, const double* ax, const Co
     umfpack_di_free_symbolic(&symbolic);
     keep.method() = info[UMFPACK_STRATEGY_USED] == UMFPACK_STRATEGY_SYMMETRIC ? kFrontalSym
                                                                              : kFrontalUnsym;
+    keep.order() = n;
+    keep.nz() = Ap[n];
     keep.nblocks() = 1;
     keep.nzoff() = 0;
     if (info[UMFPACK_FLOPS_ESTIMATE] > 0) flops = info[UMFPACK_FLOPS_ESTIMATE];
     return kOk;
 }
 
-} // namespace
-
-int orderPattern(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                 const Keep& keep, double& flops)
+int orderLeftLooking(int n, const int* Ap, const int* Ai, const Controls& c, const Keep& keep,
+                     double& flops)
 {
     klu_common common;
     klu_defaults(&common);
@@ -78,55 +72,40 @@ int orderPattern(int n, const int* Ap, const int* Ai, const double* ax, const Co
         return kErrStructural;
     }
     flops = s->est_flops;
-    const double entries = s->lnz + s->unz + s->nzoff;
-
-    int method = c.method;
-    if (method != kLeftLooking && method != kFrontalSym && method != kFrontalUnsym) {
-        method = (s->est_flops > kFrontalMinFlops &&
-                  s->est_flops > kFrontalFlopsPerEntry * entries)
-                     ? kFrontalSym
-                     : kLeftLooking;
-    }
-
     keep.order() = n;
     keep.nz() = Ap[n];
-    int flag = kOk;
-    if (method == kLeftLooking) {
-        keep.method() = kLeftLooking;
-        std::copy(s->P, s->P + n, keep.Pa());
-        std::copy(s->Q, s->Q + n, keep.Qa());
-        // Consecutive blocks are merged until each reaches the smallest
-        // allowed size: merging neighbours keeps the form block triangular,
-        // and L of the merged block is that of its parts.
-        int nb = 0;
-        int* R = keep.R();
-        std::vector<int> lnz;
-        R[0] = 0;
-        for (int b = 0; b < s->nblocks; ++b) {
-            const int size = s->R[b + 1] - R[nb];
-            if (lnz.size() == static_cast<std::size_t>(nb)) lnz.push_back(0);
-            lnz[nb] += static_cast<int>(std::min(s->Lnz[b], 2.0e9));
-            if (size >= c.minBlock || b + 1 == s->nblocks) R[++nb] = s->R[b + 1];
-        }
-        keep.nblocks() = nb;
-        std::copy(lnz.begin(), lnz.end(), keep.Lnz());
-        // Entries outside the merged diagonal blocks.
-        std::vector<int> pinv(n), block(n);
-        for (int k = 0; k < n; ++k) pinv[keep.Pa()[k]] = k;
-        for (int b = 0; b < nb; ++b)
-            for (int k = R[b]; k < R[b + 1]; ++k) block[k] = b;
-        int nzoff = 0;
-        for (int k = 0; k < n; ++k) {
-            const int j = keep.Qa()[k];
-            for (int p = Ap[j]; p < Ap[j + 1]; ++p)
-                if (block[pinv[Ai[p]]] != block[k]) ++nzoff;
-        }
-        keep.nzoff() = nzoff;
-    } else {
-        flag = frontalOrder(n, Ap, Ai, ax, c, method == kFrontalUnsym, keep, flops);
+    keep.method() = kLeftLooking;
+    std::copy(s->P, s->P + n, keep.Pa());
+    std::copy(s->Q, s->Q + n, keep.Qa());
+    // Consecutive blocks are merged until each reaches the smallest allowed
+    // size: merging neighbours keeps the form block triangular, and L of the
+    // merged block is that of its parts.
+    int nb = 0;
+    int* R = keep.R();
+    std::vector<int> lnz;
+    R[0] = 0;
+    for (int b = 0; b < s->nblocks; ++b) {
+        const int size = s->R[b + 1] - R[nb];
+        if (lnz.size() == static_cast<std::size_t>(nb)) lnz.push_back(0);
+        lnz[nb] += static_cast<int>(std::min(s->Lnz[b], 2.0e9));
+        if (size >= c.minBlock || b + 1 == s->nblocks) R[++nb] = s->R[b + 1];
     }
+    keep.nblocks() = nb;
+    std::copy(lnz.begin(), lnz.end(), keep.Lnz());
+    // Entries outside the merged diagonal blocks.
+    std::vector<int> pinv(n), block(n);
+    for (int k = 0; k < n; ++k) pinv[keep.Pa()[k]] = k;
+    for (int b = 0; b < nb; ++b)
+        for (int k = R[b]; k < R[b + 1]; ++k) block[k] = b;
+    int nzoff = 0;
+    for (int k = 0; k < n; ++k) {
+        const int j = keep.Qa()[k];
+        for (int p = Ap[j]; p < Ap[j + 1]; ++p)
+            if (block[pinv[Ai[p]]] != block[k]) ++nzoff;
+    }
+    keep.nzoff() = nzoff;
     klu_free_symbolic(&s, &common);
-    return flag;
+    return kOk;
 }
 
 } // namespace qo_ma48

@@ -217,7 +217,7 @@ TEST(Ma48Kernel, ShortStorageAsksForMore)
     EXPECT_EQ(k.analyseOnce(), 0);
     EXPECT_EQ(k.info[2], need);
     EXPECT_EQ(k.factorize(), 0);
-    EXPECT_EQ(k.info[2], need);
+    EXPECT_LE(k.info[2], need) << "the factors of the analysed values fit";
 }
 
 TEST(Ma48Kernel, CallsOutOfOrderAreErrors)
