@@ -22,8 +22,8 @@
 
 namespace {
 
-const char* kProblems[] = {"HUESTIS", "CONT-050", "KSIP",    "STADAT2", "QPILOTNO", "QSCFXM3",
-                           "PRIMAL4", "QSIERRA",  "AUG3DQP",  "QGROW22", "YAO"};
+const char* kProblems[] = {"HUESTIS", "CONT-050", "KSIP",    "STADAT2", "PRIMAL4", "AUG3DQP",
+                           "QGROW22", "QSCFXM3",  "QSCTAP2",  "MOSARQP1", "YAO"};
 constexpr double kThreshold = 0.1;
 
 struct Case {
@@ -39,11 +39,10 @@ const Case& load(const std::string& name)
     auto& slot = cache[name];
     if (slot) return *slot;
     slot = std::make_unique<Case>();
-    newton_kkt::Problem p;
-    newton_kkt::readQps(std::string(QOMATH_SHARED_DATA) + "/maros-meszaros/" + name + ".QPS", p);
+    const qoio::QpForm form = newton_kkt::loadForm(QOMATH_SHARED_DATA, name);
     Case& c = *slot;
-    c.kkt = newton_kkt::buildKkt(p, true);
-    c.initial = newton_kkt::buildKkt(p, false);
+    c.kkt = newton_kkt::buildKkt(form, true);
+    c.initial = newton_kkt::buildKkt(form, false);
     const int n = c.kkt.order;
     std::vector<std::map<int, double>> cols(n);
     for (int e = 0; e < c.kkt.ne(); ++e) cols[c.kkt.col[e] - 1][c.kkt.row[e] - 1] += c.kkt.val[e];

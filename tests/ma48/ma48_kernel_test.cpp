@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Shape{1, 0, 0}, Shape{2, 1, 0}, Shape{10, 2, 0}, Shape{10, 2, 2},
                       Shape{10, 2, 3}, Shape{100, 1, 0}, Shape{100, 4, 1}, Shape{100, 4, 2},
                       Shape{100, 4, 3}, Shape{1000, 3, 0}, Shape{1000, 3, 2},
-                      Shape{5000, 2, 0}, Shape{5000, 2, 2}));
+                      Shape{5000, 1, 0}, Shape{5000, 1, 2}));
 
 TEST(Ma48Kernel, RefactorizesNewValuesWithTheAnalysis)
 {
