@@ -27,7 +27,7 @@ namespace {
 
 // Measured on interior-point Newton matrices of QP test problems.
 constexpr double kTryFrontalFill = 3.0;      // factor entries per matrix entry
-constexpr double kFrontalGain = 1.5;         // storage ratio that decides
+constexpr double kFrontalGain = 2.0;         // storage ratio that decides
 constexpr double kFrontalDenseFlops = 1.0e8; // left-looking flops of a "dense" case
 
 struct Trial {

@@ -140,6 +140,8 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
         Lp[k] += l0;
         Up[k] += u0;
     }
+    for (int i = 0; i < n; ++i)
+        if (Lp[i + 1] <= Lp[i] || irn[Lp[i + 1] - 1] != i) return kErrLibrary;  // unit diagonal last
     return checkPivots(n, a, irn, Up, c.pivotTol);
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "solvers/GaussianSolver.h"
 #include "tests/ma48/ma48_fixture.h"
@@ -343,6 +344,33 @@ TEST(GaussianSolverReport, PrintsTheStatistics)
                                  " Sparsity fraction           = 0.555556\n\n";
     EXPECT_EQ(os.str(), expected);
     EXPECT_GT(s.storageRequired, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Copies of one analysed solver factorize and solve in parallel threads:
+// nothing is shared between them.
+TEST(GaussianSolverCopies, CopiesWorkInParallelThreads)
+{
+    const Triplets t = randomSparse(400, 3, 21);
+    GaussianSolver s(toSparse(t));
+    s.initialize();
+    std::vector<GaussianSolver> copies(4, s);
+    std::vector<double> errors(copies.size(), 1.0);
+    std::vector<std::thread> threads;
+    for (std::size_t c = 0; c < copies.size(); ++c)
+        threads.emplace_back([&, c] {
+            Vector<double> q(100);
+            for (int i = 0; i < 100; ++i) q[i] = std::pow(10.0, static_cast<double>(c) - 2.0);
+            copies[c].updateBottomRightDiagonal(q);
+            copies[c].factorize();
+            const Vector<double> b = rhs(400, static_cast<unsigned>(c));
+            errors[c] = backwardError(copies[c].matrix, copies[c].solve(b), b);
+        });
+    for (std::thread& th : threads) th.join();
+    for (std::size_t c = 0; c < copies.size(); ++c) EXPECT_LE(errors[c], 1e-12) << "copy " << c;
 }
 
 } // namespace
