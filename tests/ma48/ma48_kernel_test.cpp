@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "tests/ma48/ma48_fixture.h"
+#include "tests/support/newton_kkt.h"
 
 namespace {
 
@@ -64,6 +65,56 @@ TEST(Ma48Kernel, RefactorizesNewValuesWithTheAnalysis)
         ASSERT_EQ(k.factorize(vals), 0);
         const std::vector<double> b = rhsFor(k.n, round);
         EXPECT_LE(backwardError(k.t, vals, k.solve(b), b), 1e-12) << "round " << round;
+    }
+}
+
+TEST(Ma48Kernel, SmallestDiagonalBlockControl)
+{
+    // Sparse enough to split into many diagonal blocks.
+    const Triplets t = randomSparse(300, 1, 17);
+    int blocks[4];
+    const int minBlock[4] = {0, 1, 20, 1000};
+    for (int c = 0; c < 4; ++c) {
+        Ma48 k(t, 20, 1);
+        k.icntl[5] = minBlock[c];
+        ASSERT_EQ(k.analyse(), 0) << "ICNTL(6) " << minBlock[c];
+        blocks[c] = k.info[7];
+        ASSERT_EQ(k.factorize(), 0);
+        const std::vector<double> b = rhsFor(t.n, 2);
+        for (bool transposed : {false, true})
+            EXPECT_LE(backwardError(k.t, k.t.val, k.solve(b, transposed), b, transposed), 1e-12)
+                << "ICNTL(6) " << minBlock[c] << (transposed ? " transposed" : "");
+    }
+    EXPECT_EQ(blocks[0], 1) << "no block-triangular form";
+    EXPECT_GT(blocks[1], 10) << "the pattern should split";
+    EXPECT_LT(blocks[2], blocks[1]) << "small blocks merged";
+    EXPECT_LE(blocks[2], 300 / 20);
+    EXPECT_EQ(blocks[3], 1) << "everything merged";
+}
+
+// A Newton matrix analysed with unit diagonals and factorized with
+// diagonals spread over twelve orders of magnitude: the left-looking fill
+// grows far beyond the multifrontal trial, and the next factorization
+// switches method, with accurate solves throughout.
+TEST(Ma48Kernel, SwitchesMethodWhenTheFillGrows)
+{
+    const qoio::QpForm f = newton_kkt::loadForm(QOMATH_SHARED_DATA, "QGROW22");
+    const newton_kkt::Kkt unit = newton_kkt::buildKkt(f, false);
+    const newton_kkt::Kkt spread = newton_kkt::buildKkt(f, true);
+    Triplets t;
+    t.n = unit.order;
+    t.row = unit.row;
+    t.col = unit.col;
+    t.val = unit.val;
+    Ma48 k(t, 20);
+    ASSERT_EQ(k.analyse(), 0);
+    ASSERT_EQ(k.keep[1], 1) << "left-looking chosen on the unit diagonals";
+    const std::vector<double> b = rhsFor(t.n, 6);
+    const int expectedMethod[3] = {1, 3, 3};
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(k.factorize(spread.val), 0) << "round " << round;
+        EXPECT_EQ(k.keep[1], expectedMethod[round]) << "round " << round;
+        EXPECT_LE(backwardError(t, spread.val, k.solve(b), b), 1e-12) << "round " << round;
     }
 }
 
