@@ -12,3 +12,4 @@
 
 #include "solvers/DenseCholeskySolver.h"
 #include "solvers/DenseGaussianSolver.h"
+#include "solvers/CholeskySolver.h"
