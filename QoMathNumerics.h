@@ -12,4 +12,5 @@
 
 #include "solvers/DenseCholeskySolver.h"
 #include "solvers/DenseGaussianSolver.h"
+#include "solvers/CholeskySolver.h"
 #include "solvers/GaussianSolver.h"
