@@ -1,11 +1,15 @@
 // Factorize + two solves of interior-point Newton matrices [Q C'; -C diag(g)]
-// built from QP test problems (g spread over twelve orders of magnitude),
+// built from QP test problems (g spread over twelve orders of magnitude):
+// the ten largest (by stored entries) whose Newton matrix in the solver's
+// form is structurally nonsingular, and YAO,
 // with the kernel's MA48 routines and, on the same matrices in the same run,
 // with UMFPACK (umfpack_di_numeric + 2 umfpack_di_solve, symbolic reused) and
 // KLU (klu_factor + 2 klu_solve, klu_analyze reused). All three use the pivot
 // threshold 0.1 that the Gaussian solver sets; UMFPACK's iterative
 // refinement is off, as the kernel's solve does none. The analysis of the
-// kernel is timed on its own.
+// kernel (with g = 1, as the solver analyses) is timed on its own, with the
+// solver's allocation of the factor arrays. scripts/ma48_ratios.py prints
+// the ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
