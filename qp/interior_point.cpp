@@ -25,14 +25,6 @@ void checkDimensions(const SparseMatrix<double>& Q, const Vector<double>& c,
     if (d.getSize() != C.rows) throw xmsg(5, "Vector * Vector");
 }
 
-void replaceZeros(Vector<double>& v, int from)
-{
-    const int n = v.getSize();
-    double* p = v.getData();
-    for (int i = from; i < n; ++i)
-        if (p[i] == 0.0) p[i] = zeroReplacement;
-}
-
 } // namespace
 
 void QoQuadraticProgram::runInteriorPoint(const SparseMatrix<double>& Q, const Vector<double>& c,
@@ -73,8 +65,7 @@ void QoQuadraticProgram::runInteriorPoint(const SparseMatrix<double>& Q, const V
     int k = 0;
     for (;; ++k) {
         if (k >= maxIterations) break;
-        replaceZeros(x.lam, meq);
-        replaceZeros(x.t, 0);
+        replaceExactZeros(x, meq);
 
         computeResiduals(Q, c, C, Ct, d, x, res, meq, q.pinf, q.mu, q.dinf, q.P, q.D);
         q.relMu = q.mu / std::max(1.0, std::fabs(q.P));

@@ -144,6 +144,10 @@ void finalStepLengths(const QpIterate& x, const QpIterate& dir, double gamma, in
 // w += alphaP dw, t += alphaP dt, lam += alphaD dlam.
 void takeStep(QpIterate& x, const QpIterate& dir, double alphaP, double alphaD);
 
+// Entries of t and lam_ineq equal to 0.0 (either sign) become 1e-30, so that
+// the divisions by them stay finite.
+void replaceExactZeros(QpIterate& x, int meq);
+
 // --- centering.cpp ---------------------------------------------------------
 // sigma * mu_trial with sigma = min(0.25, ((a - 1) / (a + 1))^2),
 // a = min(alphaP, alphaD).

@@ -77,5 +77,16 @@ void takeStep(QpIterate& x, const QpIterate& dir, double alphaP, double alphaD)
     axpy(x.lam, dir.lam, alphaD);
 }
 
+void replaceExactZeros(QpIterate& x, int meq)
+{
+    const int nineq = x.t.getSize();
+    double* t = x.t.getData();
+    double* lam = x.lam.getData() + meq;
+    for (int i = 0; i < nineq; ++i) {
+        if (t[i] == 0.0) t[i] = zeroReplacement;
+        if (lam[i] == 0.0) lam[i] = zeroReplacement;
+    }
+}
+
 } // namespace qp
 } // namespace QoMathLA

@@ -131,6 +131,20 @@ TEST(TakeStep, PrimalLengthForWAndTDualLengthForAllOfLam)
     EXPECT_EQ(x.lam[2], 4.5);
 }
 
+TEST(ReplaceExactZeros, BothSignsOfZeroInSlacksAndInequalityMultipliers)
+{
+    QpIterate x = iterate(1, {0.0, -0.0, 1e-300}, {-0.0, 2.0, 0.0});
+    x.lam[0] = 0.0;  // an equality multiplier may be zero
+    replaceExactZeros(x, 1);
+    EXPECT_EQ(x.t[0], 1e-30);
+    EXPECT_EQ(x.t[1], 1e-30);
+    EXPECT_EQ(x.t[2], 1e-300) << "only exact zeros";
+    EXPECT_EQ(x.lam[1], 1e-30);
+    EXPECT_EQ(x.lam[2], 2.0);
+    EXPECT_EQ(x.lam[3], 1e-30);
+    EXPECT_EQ(x.lam[0], 0.0);
+}
+
 TEST(CenteringTarget, SigmaIsCappedAndVanishesForAFullStep)
 {
     // mu_trial = (2 * 1 + 2 * 3) / 2 = 4
