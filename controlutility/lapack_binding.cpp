@@ -1,6 +1,7 @@
 // LAPACK-named kernels bound onto the system LAPACK.
 #include "kernels/blas_lapack.h"
 #include "controlutility/fortran_abi.h"
+#include "controlutility/small_svd.h"
 
 extern "C" {
 
@@ -35,6 +36,10 @@ void DGESVD(const char* jobu, qo_charlen jobuLen, const char* jobvt, qo_charlen 
             const int* ldu, double* vt, const int* ldvt, double* work, const int* lwork,
             int* info)
 {
+    // Orders up to 4 (the analysis' candidates) take the Jacobi path.
+    if (*m <= 4 && qo_small_svd::dgesvd(*jobu, *jobvt, *m, *n, a, *lda, s, *ldu, vt, *ldvt,
+                                        work, *lwork, info))
+        return;
     dgesvd_(jobu, jobvt, m, n, a, lda, s, u, ldu, vt, ldvt, work, lwork, info,
             static_cast<qo_fortran::flen>(jobuLen), static_cast<qo_fortran::flen>(jobvtLen));
 }
