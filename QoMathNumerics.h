@@ -9,3 +9,6 @@
 
 #include "solvers/DenseCholeskySolver.h"
 #include "solvers/DenseGaussianSolver.h"
+
+#include "analysis/SVDSubMatrix.h"
+#include "analysis/QoSVDAnalysis.h"

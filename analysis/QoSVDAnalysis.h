@@ -1,0 +1,64 @@
+#pragma once
+#include <iosfwd>
+
+#include "analysis/SVDSubMatrix.h"
+#include "containers/Matrix.h"
+#include "containers/Vector.h"
+
+namespace QoMathLA {
+
+// Controllability screening of a steady-state gain matrix G (m x n): every
+// k x k sub-matrix is scaled and decomposed, and those whose condition
+// number exceeds the threshold are kept as findings.
+//
+// scalingMode: 0 none; 1 row weights and weighted column means; 2 powers
+// of ten; 3 iterative range scaling; 4 none globally, each candidate
+// equilibrated (dense analysis only). Other values scale as mode 0.
+class QoSVDAnalysis {
+public:
+    int subMatrixSize = 0;
+    double thresholdConditionNumber = 0.0;
+    bool denseOnly = false;
+    int combinationCount = 0;
+    int analysisCount = 0;
+    int scalingMode = 0;
+    Matrix<double> gainMatrix;
+    Vector<SVDSubMatrix> results;
+    Vector<double> rowWeights;
+
+    QoSVDAnalysis() = default;
+    QoSVDAnalysis(const Matrix<double>& gainMatrix_, const Vector<double>& rowWeights_,
+                  int subMatrixSize_, int scalingMode_, bool denseOnly_,
+                  double thresholdConditionNumber_);
+    QoSVDAnalysis(const QoSVDAnalysis& other);
+    QoSVDAnalysis& operator=(const QoSVDAnalysis& other);
+    ~QoSVDAnalysis() = default;
+
+    // Runs the analysis; with denseOnly false, candidates with zero gains
+    // are analysed too. Throws xmsg 5 when k is outside 1 ... min(m, n) or
+    // the enumeration does not fit 32-bit counters; nothing is changed then.
+    void computeAnalysis();
+
+    int estimateTimeRequired() const { return 0; }
+
+    // Copies of the findings of the last run, in enumeration order.
+    Vector<SVDSubMatrix> getResults() const;
+
+    // G scaled by the object's scaling mode.
+    Matrix<double> getScaledGainMatrix();
+
+    // The report: settings, counters and the findings by decreasing
+    // condition number.
+    void printAnalysis(std::ostream& os) const;
+
+protected:
+    void computeSparseAnalysis();
+    Matrix<double> reduceGainMatrix(const Matrix<double>& g, int k, Vector<int>& rowMap,
+                                    Vector<int>& colMap, int& nRows, int& nCols);
+    Matrix<double> computeScaledGains(Vector<double>& rowFactors, Vector<double>& colFactors);
+    Matrix<double> GetOptimalScaling(Matrix<double> a);
+    int binom(int n, int k);
+    void combi154(int n, int k, int* c, int* first);
+};
+
+} // namespace QoMathLA
