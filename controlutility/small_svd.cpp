@@ -11,11 +11,15 @@
 
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 namespace qo_small_svd {
 namespace {
 
 constexpr int kMaxSweeps = 30;
+
+// The larger of two numbers that are not NaN (std::fmax is a library call).
+inline double maxOf(double a, double b) { return a > b ? a : b; }
 
 template <int M>
 inline double dot(const double* x, const double* y)
@@ -26,7 +30,7 @@ inline double dot(const double* x, const double* y)
 }
 
 // Euclidean norm of a column of a matrix whose largest entry is at most
-// 2^500 in magnitude; columns small enough for their squares to lose
+// 2^200 in magnitude; columns small enough for their squares to lose
 // precision are rescaled first.
 template <int M>
 inline double columnNorm(const double* x)
@@ -34,7 +38,7 @@ inline double columnNorm(const double* x)
     const double sumsq = dot<M>(x, x);
     if (sumsq >= DBL_MIN / DBL_EPSILON) return std::sqrt(sumsq);
     double big = 0.0;
-    for (int i = 0; i < M; ++i) big = std::fmax(big, std::fabs(x[i]));
+    for (int i = 0; i < M; ++i) big = maxOf(big, std::fabs(x[i]));
     if (big == 0.0) return 0.0;
     double t = 0.0;
     for (int i = 0; i < M; ++i) t += (x[i] / big) * (x[i] / big);
@@ -60,7 +64,7 @@ bool jacobi(double* A, int lda, double* s, double* vt, int ldvt, bool wantVt)
     // Bring far-out data near 1 by an exact power of two, so that the Gram
     // entries below neither overflow nor underflow.
     int expo = 0;
-    if (amax != 0.0 && (amax > 0x1p500 || amax < 0x1p-500)) {
+    if (amax != 0.0 && (amax > 0x1p200 || amax < 0x1p-200)) {
         std::frexp(amax, &expo);
         for (int j = 0; j < N; ++j)
             for (int i = 0; i < M; ++i) a[j][i] = std::ldexp(a[j][i], -expo);
@@ -69,7 +73,9 @@ bool jacobi(double* A, int lda, double* s, double* vt, int ldvt, bool wantVt)
     for (int j = 0; j < N; ++j)
         for (int i = 0; i < N; ++i) v[j][i] = i == j ? 1.0 : 0.0;
 
+    // Pairs are rotated while |a_p'a_q| > tol |a_p| |a_q|, tested in squares.
     const double tol = M * DBL_EPSILON;
+    const double tol2 = tol * tol;
     bool converged = false;
     for (int sweep = 0; sweep < kMaxSweeps && !converged; ++sweep) {
         converged = true;
@@ -78,18 +84,29 @@ bool jacobi(double* A, int lda, double* s, double* vt, int ldvt, bool wantVt)
                 const double gamma = dot<M>(a[p], a[q]);
                 const double alpha = dot<M>(a[p], a[p]);
                 const double beta = dot<M>(a[q], a[q]);
-                if (!(std::fabs(gamma) > tol * std::sqrt(alpha) * std::sqrt(beta))) continue;
+                if (!(gamma * gamma > tol2 * alpha * beta)) continue;
                 converged = false;
-                // The rotation that makes columns p and q orthogonal, by
-                // its smaller angle: t = tan(theta) solves t^2 + 2 zeta t = 1.
-                const double zeta = (beta - alpha) / (2.0 * gamma);
-                double t;
-                if (std::fabs(zeta) > 1e150)
-                    t = 0.5 / zeta;
-                else
-                    t = std::copysign(1.0, zeta) / (std::fabs(zeta) + std::sqrt(1.0 + zeta * zeta));
-                const double c = 1.0 / std::sqrt(1.0 + t * t);
-                const double sn = c * t;
+                // The rotation by the smaller angle theta with
+                // tan(2 theta) = 2 gamma / (beta - alpha) = e / d.
+                const double d = beta - alpha, e = 2.0 * gamma;
+                double c, sn;
+                if (std::fabs(e) < 1e-3 * std::fabs(d)) {
+                    // Small angle (the later sweeps): t = tan(theta) and
+                    // cos(theta) by their series in x = tan(2 theta), |x| < 1e-3;
+                    // the omitted terms are below 1e-18 relative.
+                    const double x = e / d, x2 = x * x;
+                    const double t = 0.5 * x * (1.0 - 0.25 * x2 + 0.125 * x2 * x2);
+                    const double t2 = t * t;
+                    c = 1.0 - 0.5 * t2 + 0.375 * t2 * t2;
+                    sn = c * t;
+                } else {
+                    // cos(2 theta) >= 0, then the half-angle formulas.
+                    const double invR = 1.0 / std::sqrt(d * d + e * e);
+                    const double cos2 = std::fabs(d) * invR;
+                    const double sin2 = std::copysign(1.0, d) * e * invR;
+                    c = std::sqrt(0.5 + 0.5 * cos2);
+                    sn = sin2 / (2.0 * c);
+                }
                 for (int i = 0; i < M; ++i) {
                     const double x = a[p][i], y = a[q][i];
                     a[p][i] = c * x - sn * y;
@@ -155,6 +172,81 @@ bool jacobi(double* A, int lda, double* s, double* vt, int ldvt, bool wantVt)
         for (int i = 0; i < M; ++i) A[jj * lda + i] = u[jj][i];
         if (wantVt)
             for (int c = 0; c < N; ++c) vt[c * ldvt + jj] = v[j][c];
+    }
+    return true;
+}
+
+// 2 x 2: one rotation makes the columns orthogonal to working precision;
+// U's second column is taken as the exact perpendicular of the first, and
+// the smaller singular value as the component of the smaller column along
+// it, which is correct to second order in what the rotation left over.
+template <>
+bool jacobi<2, 2>(double* A, int lda, double* s, double* vt, int ldvt, bool wantVt)
+{
+    double x0 = A[0], x1 = A[1], y0 = A[lda], y1 = A[lda + 1];
+    const double amax = maxOf(maxOf(std::fabs(x0), std::fabs(x1)), maxOf(std::fabs(y0), std::fabs(y1)));
+    if (!(std::fabs(x0) <= DBL_MAX && std::fabs(x1) <= DBL_MAX && std::fabs(y0) <= DBL_MAX &&
+          std::fabs(y1) <= DBL_MAX))
+        return false;  // NaN or infinity: leave it to LAPACK
+    int expo = 0;
+    if (amax != 0.0 && (amax > 0x1p200 || amax < 0x1p-200)) {
+        std::frexp(amax, &expo);
+        x0 = std::ldexp(x0, -expo);
+        x1 = std::ldexp(x1, -expo);
+        y0 = std::ldexp(y0, -expo);
+        y1 = std::ldexp(y1, -expo);
+    }
+
+    const double gamma = x0 * y0 + x1 * y1;
+    double c = 1.0, sn = 0.0;
+    if (gamma != 0.0) {
+        const double alpha = x0 * x0 + x1 * x1, beta = y0 * y0 + y1 * y1;
+        const double d = beta - alpha, e = 2.0 * gamma;
+        const double invR = 1.0 / std::sqrt(d * d + e * e);
+        const double cos2 = std::fabs(d) * invR;
+        const double sin2 = std::copysign(1.0, d) * e * invR;
+        c = std::sqrt(0.5 + 0.5 * cos2);
+        sn = sin2 / (2.0 * c);
+        const double p0 = c * x0 - sn * y0, p1 = c * x1 - sn * y1;
+        y0 = sn * x0 + c * y0;
+        y1 = sn * x1 + c * y1;
+        x0 = p0;
+        x1 = p1;
+    }
+    // Columns of V: (c, -s) for the first, (s, c) for the second.
+    double vb0 = c, vb1 = -sn, vs0 = sn, vs1 = c;
+    if (y0 * y0 + y1 * y1 > x0 * x0 + x1 * x1) {
+        std::swap(x0, y0);
+        std::swap(x1, y1);
+        std::swap(vb0, vs0);
+        std::swap(vb1, vs1);
+    }
+    double big[2] = {x0, x1};
+    const double s1 = columnNorm<2>(big);
+    double u0 = 1.0, u1 = 0.0;
+    if (s1 >= DBL_MIN) {
+        const double inv = 1.0 / s1;
+        u0 = x0 * inv;
+        u1 = x1 * inv;
+    }
+    double w0 = -u1, w1 = u0;
+    double s2 = w0 * y0 + w1 * y1;
+    if (s2 < 0.0) {
+        s2 = -s2;
+        w0 = -w0;
+        w1 = -w1;
+    }
+    s[0] = expo != 0 ? std::ldexp(s1, expo) : s1;
+    s[1] = expo != 0 ? std::ldexp(s2, expo) : s2;
+    A[0] = u0;
+    A[1] = u1;
+    A[lda] = w0;
+    A[lda + 1] = w1;
+    if (wantVt) {
+        vt[0] = vb0;
+        vt[ldvt] = vb1;
+        vt[1] = vs0;
+        vt[ldvt + 1] = vs1;
     }
     return true;
 }
