@@ -253,6 +253,14 @@ bool jacobi<2, 2>(double* A, int lda, double* s, double* vt, int ldvt, bool want
 
 } // namespace
 
+bool allFinite(int m, int n, const double* a, int lda)
+{
+    bool finite = true;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < m; ++i) finite = finite && std::fabs(a[j * lda + i]) <= DBL_MAX;
+    return finite;
+}
+
 bool dgesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, int ldu,
             double* vt, int ldvt, double* work, int lwork, int* info)
 {

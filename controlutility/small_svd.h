@@ -13,4 +13,8 @@ namespace qo_small_svd {
 bool dgesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, int ldu,
             double* vt, int ldvt, double* work, int lwork, int* info);
 
+// True when every entry of the m x n column-major a (leading dimension lda)
+// is finite.
+bool allFinite(int m, int n, const double* a, int lda);
+
 } // namespace qo_small_svd

@@ -214,3 +214,34 @@ TEST(DenseAnalysis, EmptyGainsAndRejectedSettingsChangeNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DenseAnalysis, FailedDecompositionStopsTheRunWhereItIs)
+{
+    // A NaN gain cannot be decomposed: the 8th candidate (rows 1, 3,
+    // columns 1, 3) fails. Counters stay where the run got to and results
+    // hold the whole slot store, the first 7 slots filled.
+    using namespace analysis_test;
+    for (bool dense : {true, false}) {
+        SCOPED_TRACE(dense ? "dense" : "sparse");
+        Matrix<double> g = randomGains(4, 4, 31);
+        g(2, 2) = std::numeric_limits<double>::quiet_NaN();
+        QoSVDAnalysis a(g, Vector<double>(), 2, 0, dense, -1.0);
+        a.analysisCount = 5;  // as if left by an earlier run
+        try {
+            a.computeAnalysis();
+            ADD_FAILURE() << "no failure reported";
+        } catch (const QoMathLA::xmsg& e) {
+            EXPECT_EQ(e.code, 11);
+            EXPECT_EQ(e.message, "Matrix SVD");
+        }
+        EXPECT_EQ(a.combinationCount, 8);
+        EXPECT_EQ(a.analysisCount, dense ? 8 : 5);
+        ASSERT_EQ(a.results.getSize(), 1000);
+        EXPECT_EQ(a.results[6].rowIndices.getSize(), 2);
+        EXPECT_EQ(a.results[7].rowIndices.getSize(), 0);
+    }
+}
+
+} // namespace

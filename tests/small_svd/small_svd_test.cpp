@@ -205,21 +205,25 @@ TEST(SmallSVD, DiagonalValuesAreExact)
     EXPECT_EQ(std::fabs(d.u[1]) * std::fabs(d.vt[2]), 1.0);
 }
 
-TEST(SmallSVD, NonFiniteEntriesAndBadArgumentsBehaveAsLapack)
+TEST(SmallSVD, NonFiniteMatricesAreRefused)
 {
+    // The system dgesvd never returns on some of these (3 x 3 with an
+    // infinity); the kernel reports INFO = 1 and leaves A alone.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> a = {1, nan, 2, 3};
-    const Decomposition d = kernelSVD(2, 2, a, false);
-    // The same call on the system LAPACK.
-    int m = 2, n = 2, one = 1, lwork = 32, info = 0;
-    double ref[2], work[32], none = 0;
-    dgesvd_("O", "N", &m, &n, a.data(), &m, ref, &none, &one, &none, &one, work, &lwork, &info,
-            1, 1);
-    EXPECT_EQ(d.info, info);
-    for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(d.s[i] == ref[i] || (std::isnan(d.s[i]) && std::isnan(ref[i])))
-            << "s[" << i << "] = " << d.s[i] << ", LAPACK gives " << ref[i];
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double bad : {nan, inf, -inf})
+        for (int n = 1; n <= 6; ++n) {
+            std::vector<double> a(n * n, 1.0);
+            a[n * n / 2] = bad;
+            const Decomposition d = kernelSVD(n, n, a, true);
+            EXPECT_EQ(d.info, 1) << n << " x " << n << " holding " << bad;
+        }
+}
 
+TEST(SmallSVD, BadArgumentsBehaveAsLapack)
+{
+    int m = 2, n = 2, one = 1, lwork = 32;
+    double work[32], none = 0;
     // lda < m is refused with INFO = -6, a short workspace with -13.
     int lda = 1, bad = 0;
     lwork = 16;
