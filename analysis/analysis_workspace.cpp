@@ -23,11 +23,20 @@ CandidateSVD::CandidateSVD(int k)
 const double* CandidateSVD::singularValues(const double* w)
 {
     // JOBU 'O' overwrites its matrix with U, so the kernel gets a copy.
-    std::memcpy(scratch_.data(), w, sizeof(double) * scratch_.size());
+    double* x = scratch_.data();
+    const int n = k_ * k_;
+    if (n == 4) {  // the common k = 2, without a library call
+        x[0] = w[0];
+        x[1] = w[1];
+        x[2] = w[2];
+        x[3] = w[3];
+    } else {
+        std::memcpy(x, w, sizeof(double) * n);
+    }
     double none = 0.0;
     const int one = 1;
     int info = 0;
-    DGESVD("O", 1, "N", 1, &k_, &k_, scratch_.data(), &k_, s_.data(), &none, &one, &none, &one,
+    DGESVD("O", 1, "N", 1, &k_, &k_, x, &k_, s_.data(), &none, &one, &none, &one,
            work_.data(), &lwork_, &info);
     if (info != 0) throw xmsg(11, "Matrix SVD");
     return s_.data();

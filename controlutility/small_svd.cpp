@@ -12,6 +12,9 @@
 #include <cfloat>
 #include <cmath>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qo_small_svd {
 namespace {
@@ -20,6 +23,17 @@ constexpr int kMaxSweeps = 30;
 
 // The larger of two numbers that are not NaN (std::fmax is a library call).
 inline double maxOf(double a, double b) { return a > b ? a : b; }
+
+// Square root of a non-negative number as one instruction; std::sqrt may be
+// compiled as a library call for the sake of errno.
+inline double sqrtOf(double x)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+#else
+    return std::sqrt(x);
+#endif
+}
 
 template <int M>
 inline double dot(const double* x, const double* y)
@@ -36,13 +50,13 @@ template <int M>
 inline double columnNorm(const double* x)
 {
     const double sumsq = dot<M>(x, x);
-    if (sumsq >= DBL_MIN / DBL_EPSILON) return std::sqrt(sumsq);
+    if (sumsq >= DBL_MIN / DBL_EPSILON) return sqrtOf(sumsq);
     double big = 0.0;
     for (int i = 0; i < M; ++i) big = maxOf(big, std::fabs(x[i]));
     if (big == 0.0) return 0.0;
     double t = 0.0;
     for (int i = 0; i < M; ++i) t += (x[i] / big) * (x[i] / big);
-    return big * std::sqrt(t);
+    return big * sqrtOf(t);
 }
 
 template <int M, int N>
@@ -101,10 +115,10 @@ bool jacobi(double* A, int lda, double* s, double* vt, int ldvt, bool wantVt)
                     sn = c * t;
                 } else {
                     // cos(2 theta) >= 0, then the half-angle formulas.
-                    const double invR = 1.0 / std::sqrt(d * d + e * e);
+                    const double invR = 1.0 / sqrtOf(d * d + e * e);
                     const double cos2 = std::fabs(d) * invR;
                     const double sin2 = std::copysign(1.0, d) * e * invR;
-                    c = std::sqrt(0.5 + 0.5 * cos2);
+                    c = sqrtOf(0.5 + 0.5 * cos2);
                     sn = sin2 / (2.0 * c);
                 }
                 for (int i = 0; i < M; ++i) {
@@ -157,7 +171,7 @@ bool jacobi(double* A, int lda, double* s, double* vt, int ldvt, bool wantVt)
                     const double h = dot<M>(u[k], cand);
                     for (int i = 0; i < M; ++i) cand[i] -= h * u[k][i];
                 }
-            const double len = std::sqrt(dot<M>(cand, cand));
+            const double len = sqrtOf(dot<M>(cand, cand));
             if (len > best) {
                 best = len;
                 for (int i = 0; i < M; ++i) w[i] = cand[i] / len;
@@ -202,10 +216,10 @@ bool jacobi<2, 2>(double* A, int lda, double* s, double* vt, int ldvt, bool want
     if (gamma != 0.0) {
         const double alpha = x0 * x0 + x1 * x1, beta = y0 * y0 + y1 * y1;
         const double d = beta - alpha, e = 2.0 * gamma;
-        const double invR = 1.0 / std::sqrt(d * d + e * e);
+        const double invR = 1.0 / sqrtOf(d * d + e * e);
         const double cos2 = std::fabs(d) * invR;
         const double sin2 = std::copysign(1.0, d) * e * invR;
-        c = std::sqrt(0.5 + 0.5 * cos2);
+        c = sqrtOf(0.5 + 0.5 * cos2);
         sn = sin2 / (2.0 * c);
         const double p0 = c * x0 - sn * y0, p1 = c * x1 - sn * y1;
         y0 = sn * x0 + c * y0;
