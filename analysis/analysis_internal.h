@@ -31,21 +31,46 @@ QO_ANALYSIS_INTERNAL void equilibrate(int m, int n, double* a, int lda, double* 
 QO_ANALYSIS_INTERNAL void enumerationCounts(int m, int n, int k, int& rowSetCount,
                                             int& colSetCount);
 
-// Singular values of k x k candidates through the kernel's DGESVD with the
-// arguments of the matrix SVD (left vectors over a scratch copy, no right
-// vectors, four times the minimal workspace); the buffers live as long as
-// the run.
-class QO_ANALYSIS_INTERNAL CandidateSVD {
+// Candidates waiting for their singular values, decomposed together by
+// the kernel's DGESVDBATCH (which overlaps the work of several tiny
+// decompositions). Each keeps its matrix, its row and column sets and the
+// two counters as they stood when it was counted, so that findings are
+// still recorded in enumeration order and a failure can be reported where
+// it happened. The buffers live as long as the run.
+class QO_ANALYSIS_INTERNAL CandidateBatch {
 public:
-    explicit CandidateSVD(int k);
-    // w is k x k, column-major, leading dimension k; returns the k singular
-    // values, largest first. Throws xmsg 11 "Matrix SVD" on a kernel failure.
-    const double* singularValues(const double* w);
+    CandidateBatch(int k, int capacity);
+    // The matrix slot of the next candidate (k x k, column-major, leading
+    // dimension k); it joins the batch only by add().
+    double* slot() { return &w_[static_cast<std::size_t>(size_) * kk_]; }
+    // Adds the candidate in slot(); true when the batch is then full.
+    bool add(const int* rowSet, const int* colSet, int combinations, int analyses)
+    {
+        int* sets = &sets_[static_cast<std::size_t>(size_) * 2 * k_];
+        for (int i = 0; i < k_; ++i) {
+            sets[i] = rowSet[i];
+            sets[k_ + i] = colSet[i];
+        }
+        counts_[2 * size_] = combinations;
+        counts_[2 * size_ + 1] = analyses;
+        return ++size_ == capacity_;
+    }
+    // Singular values of every candidate, largest first; -1 or the index of
+    // the first candidate that could not be decomposed.
+    int decompose();
+    int size() const { return size_; }
+    const double* matrix(int j) const { return &w_[static_cast<std::size_t>(j) * kk_]; }
+    const double* values(int j) const { return &s_[static_cast<std::size_t>(j) * k_]; }
+    const int* rowSet(int j) const { return &sets_[static_cast<std::size_t>(j) * 2 * k_]; }
+    const int* colSet(int j) const { return rowSet(j) + k_; }
+    int combinations(int j) const { return counts_[2 * j]; }
+    int analyses(int j) const { return counts_[2 * j + 1]; }
+    void clear() { size_ = 0; }
 
 private:
-    int k_;
-    int lwork_;
-    std::vector<double> scratch_, s_, work_;
+    int k_, kk_, capacity_, size_;
+    std::vector<double> w_, s_;
+    std::vector<int> sets_, counts_;
 };
 
 // Ratio of the extreme singular values, 0 for a (nearly) singular candidate

@@ -1,45 +1,26 @@
 // Buffers of an analysis run: the candidate decomposition and the slot
 // store of findings.
 #include <climits>
-#include <cstring>
 
 #include "analysis/analysis_internal.h"
-#include "kernels/blas_lapack.h"
+#include "kernels/svd_batch.h"
 
 namespace QoMathLA {
 namespace analysis_detail {
 
-CandidateSVD::CandidateSVD(int k)
-    : k_(k), lwork_(0), scratch_(static_cast<std::size_t>(k) * k), s_(k)
+CandidateBatch::CandidateBatch(int k, int capacity)
+    : k_(k), kk_(k * k), capacity_(capacity), size_(0),
+      w_(static_cast<std::size_t>(capacity) * k * k), s_(static_cast<std::size_t>(capacity) * k),
+      sets_(static_cast<std::size_t>(capacity) * 2 * k), counts_(2 * static_cast<std::size_t>(capacity))
 {
-    // Four times the kernel's minimal workspace, as the matrix SVD uses.
-    int minimal = 5 * k - 4;
-    if (3 * k + k > minimal) minimal = 3 * k + k;
-    if (minimal < 1) minimal = 1;
-    lwork_ = 4 * minimal;
-    work_.resize(lwork_);
 }
 
-const double* CandidateSVD::singularValues(const double* w)
+int CandidateBatch::decompose()
 {
-    // JOBU 'O' overwrites its matrix with U, so the kernel gets a copy.
-    double* x = scratch_.data();
-    const int n = k_ * k_;
-    if (n == 4) {  // the common k = 2, without a library call
-        x[0] = w[0];
-        x[1] = w[1];
-        x[2] = w[2];
-        x[3] = w[3];
-    } else {
-        std::memcpy(x, w, sizeof(double) * n);
-    }
-    double none = 0.0;
-    const int one = 1;
+    if (size_ == 0) return -1;
     int info = 0;
-    DGESVD("O", 1, "N", 1, &k_, &k_, x, &k_, s_.data(), &none, &one, &none, &one,
-           work_.data(), &lwork_, &info);
-    if (info != 0) throw xmsg(11, "Matrix SVD");
-    return s_.data();
+    DGESVDBATCH(&k_, &size_, w_.data(), s_.data(), &info);
+    return info == 0 ? -1 : info - 1;
 }
 
 namespace {

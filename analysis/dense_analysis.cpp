@@ -31,10 +31,32 @@ void QoSVDAnalysis::computeAnalysis()
     // Buffers of the run, reused by every candidate.
     const double* s = S.getFortranData(false);
     std::vector<int> rowSet(k), colSet(k);
-    std::vector<double> W(static_cast<std::size_t>(k) * k);
     std::vector<double> rowWork(k), colWork(k);
-    CandidateSVD svd(k);
+    CandidateBatch batch(k, 64);
     FindingStore store(results);
+
+    // Decomposes the waiting candidates and records them in order.
+    auto process = [&]() {
+        const int failed = batch.decompose();
+        for (int j = 0; j < batch.size(); ++j) {
+            if (j == failed) {
+                combinationCount = batch.combinations(j);
+                analysisCount = batch.analyses(j);
+                throw xmsg(11, "Matrix SVD");
+            }
+            const double* W = batch.matrix(j);
+            double rga = 0.0;
+            bool usable = true;
+            if (k == 2) {
+                rga = relativeGain(W[0], W[2], W[1], W[3]);
+                usable = std::fabs(rga) < 1e12;
+            }
+            const double cond = usable ? conditionNumber(batch.values(j), k) : 0.0;
+            if (cond > thresholdConditionNumber)
+                store.record(batch.rowSet(j), batch.colSet(j), k, cond, rga);
+        }
+        batch.clear();
+    };
 
     combinationCount = 0;
     analysisCount = 0;
@@ -49,6 +71,7 @@ void QoSVDAnalysis::computeAnalysis()
 
             // Fill W column by column; a zero column (for k = 2 any zero
             // entry) disqualifies the candidate at once.
+            double* W = batch.slot();
             bool skip = false;
             for (int c = 0; c < k && !skip; ++c) {
                 const double* col = s + static_cast<std::size_t>(colSet[c]) * m;
@@ -73,20 +96,12 @@ void QoSVDAnalysis::computeAnalysis()
             }
 
             ++analysisCount;
-            if (scalingMode == 4) equilibrate(k, k, W.data(), k, rowWork.data(), colWork.data());
-            const double* sv = svd.singularValues(W.data());
-
-            double rga = 0.0;
-            bool usable = true;
-            if (k == 2) {
-                rga = relativeGain(W[0], W[2], W[1], W[3]);
-                usable = std::fabs(rga) < 1e12;
-            }
-            const double cond = usable ? conditionNumber(sv, k) : 0.0;
-            if (cond > thresholdConditionNumber)
-                store.record(rowSet.data(), colSet.data(), k, cond, rga);
+            if (scalingMode == 4) equilibrate(k, k, W, k, rowWork.data(), colWork.data());
+            if (batch.add(rowSet.data(), colSet.data(), combinationCount, analysisCount))
+                process();
         }
     }
+    process();
     store.finish();
 }
 

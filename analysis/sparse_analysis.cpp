@@ -25,9 +25,25 @@ void QoSVDAnalysis::computeSparseAnalysis()
 
     const double* s = S.getFortranData(false);
     std::vector<int> rowSet(k), colSet(k);
-    std::vector<double> W(static_cast<std::size_t>(k) * k);
-    CandidateSVD svd(k);
+    CandidateBatch batch(k, 64);
     FindingStore store(results);
+
+    auto process = [&]() {
+        const int failed = batch.decompose();
+        for (int j = 0; j < batch.size(); ++j) {
+            if (j == failed) {
+                combinationCount = batch.combinations(j);
+                throw xmsg(11, "Matrix SVD");
+            }
+            const double cond = conditionNumber(batch.values(j), k);
+            if (cond > thresholdConditionNumber) {
+                const double* W = batch.matrix(j);
+                const double rga = k == 2 ? relativeGain(W[0], W[2], W[1], W[3]) : 0.0;
+                store.record(batch.rowSet(j), batch.colSet(j), k, cond, rga);
+            }
+        }
+        batch.clear();
+    };
 
     combinationCount = 0;
     int firstRow = 1;
@@ -37,17 +53,15 @@ void QoSVDAnalysis::computeSparseAnalysis()
         for (int cs = 0; cs < colSetCount; ++cs) {
             combi154(n, k, colSet.data(), &firstCol);
             ++combinationCount;
+            double* W = batch.slot();
             for (int c = 0; c < k; ++c) {
                 const double* col = s + static_cast<std::size_t>(colSet[c]) * m;
                 for (int i = 0; i < k; ++i) W[c * k + i] = col[rowSet[i]];
             }
-            const double cond = conditionNumber(svd.singularValues(W.data()), k);
-            if (cond > thresholdConditionNumber) {
-                const double rga = k == 2 ? relativeGain(W[0], W[2], W[1], W[3]) : 0.0;
-                store.record(rowSet.data(), colSet.data(), k, cond, rga);
-            }
+            if (batch.add(rowSet.data(), colSet.data(), combinationCount, 0)) process();
         }
     }
+    process();
     store.finish();
     analysisCount = combinationCount;
 }
