@@ -35,8 +35,12 @@ public:
     ~QoSVDAnalysis() = default;
 
     // Runs the analysis; with denseOnly false, candidates with zero gains
-    // are analysed too. Throws xmsg 5 when k is outside 1 ... min(m, n) or
-    // the enumeration does not fit 32-bit counters; nothing is changed then.
+    // are analysed too. Before anything changes it throws what the scaling
+    // throws (int -1 for bad row weights in mode 1, xmsg 9 for a transposed
+    // gain matrix in modes 2 and 3) and xmsg 5 when k is outside
+    // 1 ... min(m, n) or the enumeration does not fit 32-bit counters. A
+    // candidate that cannot be decomposed (a gain that is not finite) stops
+    // the run with xmsg 11 "Matrix SVD", the counters where the run got to.
     void computeAnalysis();
 
     int estimateTimeRequired() const { return 0; }
