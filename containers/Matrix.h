@@ -8,6 +8,7 @@
 namespace QoMathLA {
 
 template <class T> class MatrixSoft;
+template <class T> class SparseMatrix;
 
 // Column-major block (leading dimension `rows`) with a rectangular view that
 // may present its transpose. Stored element (r, c) is data[c*rows + r];
@@ -60,6 +61,9 @@ public:
         storage.compactCopy(v);
         setWholeView();
     }
+
+    // Sparse to dense: a fresh rows x cols matrix, zeros included.
+    explicit Matrix(const SparseMatrix<T>& s);
 
     ~Matrix() { storage.release(); }
 
@@ -309,6 +313,7 @@ Vector<T>::Vector(const Matrix<T>& m, int k, bool column, int offset, int length
     }
 }
 
+template <> Matrix<double>::Matrix(const SparseMatrix<double>& s);
 template <> MatrixSoft<double> Matrix<double>::appendToBottom(const Matrix<double>& b) const;
 template <> Matrix<double> Matrix<double>::scaleRowsBy(const Vector<double>& v) const;
 template <> Matrix<double> Matrix<double>::scaleColumnsBy(const Vector<double>& v) const;

@@ -27,6 +27,21 @@ void DGETRS(const char* trans, qo_charlen transLen, const int* n, const int* nrh
             const double* a, const int* lda, const int* ipiv, double* b, const int* ldb,
             int* info)
 {
+    // Some system builds detect a bad argument here but leave INFO at 0, so
+    // the argument checks of the routine's contract are made first.
+    const char t = *trans;
+    const int order = *n;
+    const int minLead = order > 1 ? order : 1;
+    int bad = 0;
+    if (t != 'N' && t != 'n' && t != 'T' && t != 't' && t != 'C' && t != 'c') bad = -1;
+    else if (order < 0) bad = -2;
+    else if (*nrhs < 0) bad = -3;
+    else if (*lda < minLead) bad = -5;
+    else if (*ldb < minLead) bad = -8;
+    if (bad != 0) {
+        *info = bad;
+        return;
+    }
     dgetrs_(trans, n, nrhs, a, lda, ipiv, b, ldb, info,
             static_cast<qo_fortran::flen>(transLen));
 }
