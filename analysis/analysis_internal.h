@@ -6,9 +6,9 @@
 #include "analysis/QoSVDAnalysis.h"
 
 #if defined(__GNUC__) && !defined(_WIN32)
-#  define QO_ANALYSIS_INTERNAL __attribute__((visibility("hidden")))
+#define QO_ANALYSIS_INTERNAL __attribute__((visibility("hidden")))
 #else
-#  define QO_ANALYSIS_INTERNAL
+#define QO_ANALYSIS_INTERNAL
 #endif
 
 namespace QoMathLA {

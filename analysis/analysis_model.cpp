@@ -3,22 +3,20 @@
 
 namespace QoMathLA {
 
-QoSVDAnalysis::QoSVDAnalysis(const Matrix<double>& gainMatrix_,
-                             const Vector<double>& rowWeights_, int subMatrixSize_,
-                             int scalingMode_, bool denseOnly_,
+QoSVDAnalysis::QoSVDAnalysis(const Matrix<double>& gainMatrix_, const Vector<double>& rowWeights_,
+                             int subMatrixSize_, int scalingMode_, bool denseOnly_,
                              double thresholdConditionNumber_)
     : subMatrixSize(subMatrixSize_), thresholdConditionNumber(thresholdConditionNumber_),
-      denseOnly(denseOnly_), combinationCount(0), analysisCount(0),
-      scalingMode(scalingMode_), gainMatrix(gainMatrix_), results(), rowWeights(rowWeights_)
+      denseOnly(denseOnly_), combinationCount(0), analysisCount(0), scalingMode(scalingMode_),
+      gainMatrix(gainMatrix_), results(), rowWeights(rowWeights_)
 {
 }
 
 QoSVDAnalysis::QoSVDAnalysis(const QoSVDAnalysis& other)
-    : subMatrixSize(other.subMatrixSize),
-      thresholdConditionNumber(other.thresholdConditionNumber), denseOnly(other.denseOnly),
-      combinationCount(other.combinationCount), analysisCount(other.analysisCount),
-      scalingMode(other.scalingMode), gainMatrix(other.gainMatrix), results(other.results),
-      rowWeights(other.rowWeights)
+    : subMatrixSize(other.subMatrixSize), thresholdConditionNumber(other.thresholdConditionNumber),
+      denseOnly(other.denseOnly), combinationCount(other.combinationCount),
+      analysisCount(other.analysisCount), scalingMode(other.scalingMode),
+      gainMatrix(other.gainMatrix), results(other.results), rowWeights(other.rowWeights)
 {
 }
 
@@ -29,14 +27,17 @@ QoSVDAnalysis& QoSVDAnalysis::operator=(const QoSVDAnalysis& other)
     denseOnly = other.denseOnly;
     rowWeights = other.rowWeights;
     gainMatrix = other.gainMatrix;
-    results = other.results;  // element by element: findings are never shared
+    results = other.results; // element by element: findings are never shared
     combinationCount = other.combinationCount;
     analysisCount = other.analysisCount;
     scalingMode = other.scalingMode;
     return *this;
 }
 
-Vector<SVDSubMatrix> QoSVDAnalysis::getResults() const { return Vector<SVDSubMatrix>(results); }
+Vector<SVDSubMatrix> QoSVDAnalysis::getResults() const
+{
+    return Vector<SVDSubMatrix>(results);
+}
 
 Matrix<double> QoSVDAnalysis::getScaledGainMatrix()
 {

@@ -11,7 +11,8 @@ namespace analysis_detail {
 CandidateBatch::CandidateBatch(int k, int capacity)
     : k_(k), kk_(k * k), capacity_(capacity), size_(0),
       w_(static_cast<std::size_t>(capacity) * k * k), s_(static_cast<std::size_t>(capacity) * k),
-      sets_(static_cast<std::size_t>(capacity) * 2 * k), counts_(2 * static_cast<std::size_t>(capacity))
+      sets_(static_cast<std::size_t>(capacity) * 2 * k),
+      counts_(2 * static_cast<std::size_t>(capacity))
 {
 }
 
@@ -60,7 +61,7 @@ void setIndices(Vector<int>& v, const int* set, int k)
     v.first = 0;
     v.last = k - 1;
     v.stride = 1;
-    for (int i = 0; i < k; ++i) v.storage.data[i] = set[i] + 1;  // 1-based
+    for (int i = 0; i < k; ++i) v.storage.data[i] = set[i] + 1; // 1-based
 }
 
 } // namespace

@@ -64,7 +64,8 @@ namespace analysis_detail {
 void enumerationCounts(int m, int n, int k, int& rowSetCount, int& colSetCount)
 {
     if (k < 1 || k > m || k > n)
-        throw xmsg(5, "QoSVDAnalysis computeAnalysis: sub-matrix size outside 1 ... min(rows, columns)");
+        throw xmsg(
+            5, "QoSVDAnalysis computeAnalysis: sub-matrix size outside 1 ... min(rows, columns)");
     const long long rows = binomial(m, k);
     const long long cols = binomial(n, k);
     if (rows < 0 || cols < 0 || rows * cols > INT_MAX)

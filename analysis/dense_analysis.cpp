@@ -26,7 +26,7 @@ void QoSVDAnalysis::computeAnalysis()
         return;
     }
     int rowSetCount = 0, colSetCount = 0;
-    enumerationCounts(m, n, k, rowSetCount, colSetCount);  // throws before any change
+    enumerationCounts(m, n, k, rowSetCount, colSetCount); // throws before any change
 
     // Buffers of the run, reused by every candidate.
     const double* s = S.getFortranData(false);
@@ -97,8 +97,7 @@ void QoSVDAnalysis::computeAnalysis()
 
             ++analysisCount;
             if (scalingMode == 4) equilibrate(k, k, W, k, rowWork.data(), colWork.data());
-            if (batch.add(rowSet.data(), colSet.data(), combinationCount, analysisCount))
-                process();
+            if (batch.add(rowSet.data(), colSet.data(), combinationCount, analysisCount)) process();
         }
     }
     process();

@@ -19,9 +19,8 @@ void identityMap(Vector<int>& map, int n)
 
 } // namespace
 
-Matrix<double> QoSVDAnalysis::reduceGainMatrix(const Matrix<double>& g, int k,
-                                               Vector<int>& rowMap, Vector<int>& colMap,
-                                               int& nRows, int& nCols)
+Matrix<double> QoSVDAnalysis::reduceGainMatrix(const Matrix<double>& g, int k, Vector<int>& rowMap,
+                                               Vector<int>& colMap, int& nRows, int& nCols)
 {
     nRows = g.getRows();
     nCols = g.getColumns();

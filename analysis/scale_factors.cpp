@@ -16,8 +16,10 @@ namespace {
 double powerOfTen(double M, double delta)
 {
     double x = std::log10(M) + 0.5 + delta;
-    if (x < 0) x -= 0.5;
-    else x += 0.5;
+    if (x < 0)
+        x -= 0.5;
+    else
+        x += 0.5;
     const int e = static_cast<int>(x);
     return std::pow(10.0, -1.0 * e);
 }
@@ -38,7 +40,10 @@ void powersOfTen(int m, int n, const double* g, double* r, double* c, double row
     }
 }
 
-inline bool significant(double a) { return std::fabs(a) > 1e-10; }
+inline bool significant(double a)
+{
+    return std::fabs(a) > 1e-10;
+}
 
 void rangeScaling(int m, int n, const double* a, double* r, double* c)
 {
@@ -100,8 +105,10 @@ void rangeScaling(int m, int n, const double* a, double* r, double* c)
             if (significant(a[i + j * m]) && v(i, j) < min) min = v(i, j);
         }
         if (min < 1e9 && min != 0) {
-            if (std::fabs(max - min) < 1e-5) c[j] = c[j] / min;
-            else if (min > 0.1) c[j] = c[j] * 0.1 / min;
+            if (std::fabs(max - min) < 1e-5)
+                c[j] = c[j] / min;
+            else if (min > 0.1)
+                c[j] = c[j] * 0.1 / min;
             if (c[j] < 1.0) c[j] = 1.0;
         }
     }
@@ -113,8 +120,10 @@ void rangeScaling(int m, int n, const double* a, double* r, double* c)
             if (significant(a[i + j * m]) && v(i, j) < min) min = v(i, j);
         }
         if (min < 1e9 && min != 0) {
-            if (std::fabs(max - min) < 1e-5) r[i] = r[i] / min;
-            else if (min > 0.1) r[i] = r[i] * 0.1 / min;
+            if (std::fabs(max - min) < 1e-5)
+                r[i] = r[i] / min;
+            else if (min > 0.1)
+                r[i] = r[i] * 0.1 / min;
             if (r[i] > 1.0) r[i] = 1.0;
         }
     }
@@ -157,9 +166,11 @@ void computeScaleFactors(int variant, int m, int n, const double* g, double* row
 {
     for (int i = 0; i < m; ++i) rowFactor[i] = 1.0;
     for (int j = 0; j < n; ++j) colFactor[j] = 1.0;
-    if (m < 1 || n < 1) return;  // nothing to scale: unit factors
-    if (variant == 0) powersOfTen(m, n, g, rowFactor, colFactor, 1e-15);
-    else if (variant == 2 || variant == 3) rangeScaling(m, n, g, rowFactor, colFactor);
+    if (m < 1 || n < 1) return; // nothing to scale: unit factors
+    if (variant == 0)
+        powersOfTen(m, n, g, rowFactor, colFactor, 1e-15);
+    else if (variant == 2 || variant == 3)
+        rangeScaling(m, n, g, rowFactor, colFactor);
 }
 
 } // namespace analysis_detail

@@ -21,7 +21,7 @@ void freshVector(Vector<double>& v, int n, double value)
 Matrix<double> QoSVDAnalysis::computeScaledGains(Vector<double>& rowFactors,
                                                  Vector<double>& colFactors)
 {
-    Matrix<double> S(gainMatrix);  // compact, leading dimension m
+    Matrix<double> S(gainMatrix); // compact, leading dimension m
     const int m = S.getRows(), n = S.getColumns();
     freshVector(rowFactors, m, 1.0);
     freshVector(colFactors, n, 1.0);
@@ -52,10 +52,10 @@ Matrix<double> QoSVDAnalysis::computeScaledGains(Vector<double>& rowFactors,
     }
     case 2:
     case 3:
-        gainMatrix.getFortranData(true);  // refuses a transposed gain matrix
+        gainMatrix.getFortranData(true); // refuses a transposed gain matrix
         analysis_detail::computeScaleFactors(scalingMode == 2 ? 0 : 2, m, n, s, r, c);
         break;
-    default:  // 0, 4 and anything else: unit factors
+    default: // 0, 4 and anything else: unit factors
         break;
     }
 

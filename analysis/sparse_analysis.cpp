@@ -21,7 +21,7 @@ void QoSVDAnalysis::computeSparseAnalysis()
         return;
     }
     int rowSetCount = 0, colSetCount = 0;
-    enumerationCounts(m, n, k, rowSetCount, colSetCount);  // throws before any change
+    enumerationCounts(m, n, k, rowSetCount, colSetCount); // throws before any change
 
     const double* s = S.getFortranData(false);
     std::vector<int> rowSet(k), colSet(k);

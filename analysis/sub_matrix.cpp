@@ -26,9 +26,15 @@ SVDSubMatrix& SVDSubMatrix::operator=(const SVDSubMatrix& other)
     return *this;
 }
 
-Vector<int> SVDSubMatrix::getRowIndices() const { return Vector<int>(rowIndices); }
+Vector<int> SVDSubMatrix::getRowIndices() const
+{
+    return Vector<int>(rowIndices);
+}
 
-Vector<int> SVDSubMatrix::getColIndices() const { return Vector<int>(colIndices); }
+Vector<int> SVDSubMatrix::getColIndices() const
+{
+    return Vector<int>(colIndices);
+}
 
 template class SharedStorage<SVDSubMatrix>;
 template class Vector<SVDSubMatrix>;

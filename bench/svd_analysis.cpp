@@ -72,8 +72,8 @@ void BM_TinySVD(benchmark::State& state)
     for (auto _ : state) {
         w = a;
         if (System)
-            dgesvd_("O", "N", &k, &k, w.data(), &k, s.data(), &none, &one, &none, &one,
-                    work.data(), &lwork, &info, 1, 1);
+            dgesvd_("O", "N", &k, &k, w.data(), &k, s.data(), &none, &one, &none, &one, work.data(),
+                    &lwork, &info, 1, 1);
         else
             DGESVD("O", 1, "N", 1, &k, &k, w.data(), &k, s.data(), &none, &one, &none, &one,
                    work.data(), &lwork, &info);

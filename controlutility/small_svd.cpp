@@ -22,7 +22,10 @@ namespace {
 constexpr int kMaxSweeps = 30;
 
 // The larger of two numbers that are not NaN (std::fmax is a library call).
-inline double maxOf(double a, double b) { return a > b ? a : b; }
+inline double maxOf(double a, double b)
+{
+    return a > b ? a : b;
+}
 
 // Square root of a non-negative number as one instruction; std::sqrt may be
 // compiled as a library call for the sake of errno.
@@ -62,8 +65,8 @@ inline double columnNorm(const double* x)
 template <int M, int N>
 bool jacobi(double* A, int lda, double* s, double* vt, int ldvt, bool wantVt)
 {
-    double a[N][M];  // columns of A, rotated in place
-    double v[N][N];  // columns of V
+    double a[N][M]; // columns of A, rotated in place
+    double v[N][N]; // columns of V
     double amax = 0.0;
     bool finite = true;
     for (int j = 0; j < N; ++j)
@@ -73,7 +76,7 @@ bool jacobi(double* A, int lda, double* s, double* vt, int ldvt, bool wantVt)
             finite = finite && x <= DBL_MAX;
             amax = x > amax ? x : amax;
         }
-    if (!finite) return false;  // NaN or infinity: leave it to LAPACK
+    if (!finite) return false; // NaN or infinity: leave it to LAPACK
 
     // Bring far-out data near 1 by an exact power of two, so that the Gram
     // entries below neither overflow nor underflow.
@@ -198,10 +201,11 @@ template <>
 bool jacobi<2, 2>(double* A, int lda, double* s, double* vt, int ldvt, bool wantVt)
 {
     double x0 = A[0], x1 = A[1], y0 = A[lda], y1 = A[lda + 1];
-    const double amax = maxOf(maxOf(std::fabs(x0), std::fabs(x1)), maxOf(std::fabs(y0), std::fabs(y1)));
+    const double amax =
+        maxOf(maxOf(std::fabs(x0), std::fabs(x1)), maxOf(std::fabs(y0), std::fabs(y1)));
     if (!(std::fabs(x0) <= DBL_MAX && std::fabs(x1) <= DBL_MAX && std::fabs(y0) <= DBL_MAX &&
           std::fabs(y1) <= DBL_MAX))
-        return false;  // NaN or infinity: leave it to LAPACK
+        return false; // NaN or infinity: leave it to LAPACK
     int expo = 0;
     if (amax != 0.0 && (amax > 0x1p200 || amax < 0x1p-200)) {
         std::frexp(amax, &expo);
@@ -275,8 +279,8 @@ bool allFinite(int m, int n, const double* a, int lda)
     return finite;
 }
 
-bool dgesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, int ldu,
-            double* vt, int ldvt, double* work, int lwork, int* info)
+bool dgesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, int ldu, double* vt,
+            int ldvt, double* work, int lwork, int* info)
 {
     if (jobu != 'O' && jobu != 'o') return false;
     const bool wantVt = jobvt == 'A' || jobvt == 'a' || jobvt == 'S' || jobvt == 's';
@@ -287,17 +291,38 @@ bool dgesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, 
 
     bool done = false;
     switch (m * 8 + n) {
-    case 1 * 8 + 1: done = jacobi<1, 1>(a, lda, s, vt, ldvt, wantVt); break;
-    case 2 * 8 + 1: done = jacobi<2, 1>(a, lda, s, vt, ldvt, wantVt); break;
-    case 2 * 8 + 2: done = jacobi<2, 2>(a, lda, s, vt, ldvt, wantVt); break;
-    case 3 * 8 + 1: done = jacobi<3, 1>(a, lda, s, vt, ldvt, wantVt); break;
-    case 3 * 8 + 2: done = jacobi<3, 2>(a, lda, s, vt, ldvt, wantVt); break;
-    case 3 * 8 + 3: done = jacobi<3, 3>(a, lda, s, vt, ldvt, wantVt); break;
-    case 4 * 8 + 1: done = jacobi<4, 1>(a, lda, s, vt, ldvt, wantVt); break;
-    case 4 * 8 + 2: done = jacobi<4, 2>(a, lda, s, vt, ldvt, wantVt); break;
-    case 4 * 8 + 3: done = jacobi<4, 3>(a, lda, s, vt, ldvt, wantVt); break;
-    case 4 * 8 + 4: done = jacobi<4, 4>(a, lda, s, vt, ldvt, wantVt); break;
-    default: break;
+    case 1 * 8 + 1:
+        done = jacobi<1, 1>(a, lda, s, vt, ldvt, wantVt);
+        break;
+    case 2 * 8 + 1:
+        done = jacobi<2, 1>(a, lda, s, vt, ldvt, wantVt);
+        break;
+    case 2 * 8 + 2:
+        done = jacobi<2, 2>(a, lda, s, vt, ldvt, wantVt);
+        break;
+    case 3 * 8 + 1:
+        done = jacobi<3, 1>(a, lda, s, vt, ldvt, wantVt);
+        break;
+    case 3 * 8 + 2:
+        done = jacobi<3, 2>(a, lda, s, vt, ldvt, wantVt);
+        break;
+    case 3 * 8 + 3:
+        done = jacobi<3, 3>(a, lda, s, vt, ldvt, wantVt);
+        break;
+    case 4 * 8 + 1:
+        done = jacobi<4, 1>(a, lda, s, vt, ldvt, wantVt);
+        break;
+    case 4 * 8 + 2:
+        done = jacobi<4, 2>(a, lda, s, vt, ldvt, wantVt);
+        break;
+    case 4 * 8 + 3:
+        done = jacobi<4, 3>(a, lda, s, vt, ldvt, wantVt);
+        break;
+    case 4 * 8 + 4:
+        done = jacobi<4, 4>(a, lda, s, vt, ldvt, wantVt);
+        break;
+    default:
+        break;
     }
     if (!done) return false;
     work[0] = minWork;

@@ -10,8 +10,8 @@ namespace qo_small_svd {
 // On success A's first n columns hold U, s the singular values in
 // non-increasing order, VT (when JOBVT is 'A') the n x n matrix V', and
 // INFO is 0.
-bool dgesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, int ldu,
-            double* vt, int ldvt, double* work, int lwork, int* info);
+bool dgesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, int ldu, double* vt,
+            int ldvt, double* work, int lwork, int* info);
 
 // True when every entry of the m x n column-major a (leading dimension lda)
 // is finite.

@@ -1,16 +1,20 @@
 // Singular values of batches of small square matrices. A single tiny
 // decomposition is a chain of dependent square roots and divisions; here
-// four matrices go in step, so that the four chains overlap.
+// sixteen matrices go in step (lanes), so that their chains overlap.
+//   n = 1: the magnitude;
 //   n = 2: closed form, s1 = (|(a+d, c-b)| + |(a-d, b+c)|) / 2 and
 //          s2 = |ad - bc| / s1, both to a few ulps of s1;
 //   n = 3, 4: one-sided Jacobi with the relative stopping test of the
 //          single-matrix path, converged lanes carried along with the
 //          identity rotation;
 //   larger n and matrices that are not finite: DGESVD one by one.
+// The lanes run on SSE2, or on AVX2 with FMA where the processor has them;
+// defining QO_SVD_BATCH_NO_AVX or QO_SVD_BATCH_NO_SIMD builds the SSE2 or
+// the plain C++ lanes only (and lets the tests reach those paths).
 #include <algorithm>
-#include <utility>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -49,8 +53,8 @@ int oneByOne(int n, const double* a, double* s)
     std::vector<double> work(lwork);
     double none = 0.0;
     int one = 1, info = 0;
-    DGESVD("O", 1, "N", 1, &n, &n, w.data(), &n, s, &none, &one, &none, &one, work.data(),
-           &lwork, &info);
+    DGESVD("O", 1, "N", 1, &n, &n, w.data(), &n, s, &none, &one, &none, &one, work.data(), &lwork,
+           &info);
     return info;
 }
 
@@ -68,7 +72,7 @@ inline int safeExponent(const double* a, int len)
 void twoByTwo(const double* a, double* s)
 {
     const int e = safeExponent(a, 4);
-    double x0 = a[0], x1 = a[1], y0 = a[2], y1 = a[3];  // A = ((x0, y0), (x1, y1))
+    double x0 = a[0], x1 = a[1], y0 = a[2], y1 = a[3]; // A = ((x0, y0), (x1, y1))
     if (e != 0) {
         x0 = std::ldexp(x0, -e);
         x1 = std::ldexp(x1, -e);
@@ -101,7 +105,7 @@ void finishLane(const double (&colsq)[N], const double (&cols)[N][N], int expo, 
             for (int i = 0; i < N; ++i) t += (cols[j][i] / big) * (cols[j][i] / big);
         sigma[j] = big * sqrtOf(t);
     }
-    for (int j = 1; j < N; ++j)  // insertion sort, largest first
+    for (int j = 1; j < N; ++j) // insertion sort, largest first
         for (int i = j; i > 0 && sigma[i - 1] < sigma[i]; --i) std::swap(sigma[i - 1], sigma[i]);
     for (int j = 0; j < N; ++j) out[j] = expo != 0 ? std::ldexp(sigma[j], expo) : sigma[j];
 }
@@ -110,12 +114,12 @@ void finishLane(const double (&colsq)[N], const double (&cols)[N][N], int expo, 
 // tan(2 theta) = e / d (d = |a_q|^2 - |a_p|^2, e = 2 a_p'a_q): with
 // r = sqrt(d^2 + e^2) and w = |d| + r, cos(theta) = w z and
 // sin(theta) = sign(d) e z where z = 1 / sqrt(2 r w).
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QO_SVD_BATCH_NO_SIMD)
 template <int N>
 void jacobiLanes(const double* const* mats, int used, double* const* out)
 {
-    constexpr int H = kLanes / 2;  // lane pairs
-    __m128d x[N][N][H];             // column, row, lane pair
+    constexpr int H = kLanes / 2; // lane pairs
+    __m128d x[N][N][H];           // column, row, lane pair
     int expo[kLanes];
     for (int l = 0; l < kLanes; ++l) expo[l] = safeExponent(mats[l < used ? l : 0], N * N);
     for (int j = 0; j < N; ++j)
@@ -131,10 +135,10 @@ void jacobiLanes(const double* const* mats, int used, double* const* out)
             }
 
     const double tol = N * DBL_EPSILON;
-    const __m128d tol2 = _mm_set1_pd(tol * tol), one = _mm_set1_pd(1.0),
-                  two = _mm_set1_pd(2.0), sign = _mm_set1_pd(-0.0), milli = _mm_set1_pd(1e-3),
-                  half = _mm_set1_pd(0.5), quarter = _mm_set1_pd(0.25),
-                  eighth = _mm_set1_pd(0.125), threeEighths = _mm_set1_pd(0.375);
+    const __m128d tol2 = _mm_set1_pd(tol * tol), one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0),
+                  sign = _mm_set1_pd(-0.0), milli = _mm_set1_pd(1e-3), half = _mm_set1_pd(0.5),
+                  quarter = _mm_set1_pd(0.25), eighth = _mm_set1_pd(0.125),
+                  threeEighths = _mm_set1_pd(0.375);
     for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
         int any = 0;
         for (int p = 0; p < N - 1; ++p)
@@ -149,21 +153,22 @@ void jacobiLanes(const double* const* mats, int used, double* const* out)
                     const __m128d rot =
                         _mm_cmpgt_pd(_mm_mul_pd(g, g), _mm_mul_pd(tol2, _mm_mul_pd(al, be)));
                     const int mask = _mm_movemask_pd(rot);
-                    if (mask == 0) continue;  // both lanes orthogonal already
+                    if (mask == 0) continue; // both lanes orthogonal already
                     any |= mask;
                     const __m128d d = _mm_sub_pd(be, al), e = _mm_mul_pd(two, g);
                     const __m128d absD = _mm_andnot_pd(sign, d);
                     __m128d c, sn;
-                    const int small =
-                        _mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, e), _mm_mul_pd(milli, absD)));
+                    const int small = _mm_movemask_pd(
+                        _mm_cmplt_pd(_mm_andnot_pd(sign, e), _mm_mul_pd(milli, absD)));
                     if ((mask & ~small) == 0) {
                         // Small angles (the later sweeps): t = tan(theta) and
                         // cos(theta) by their series in x = e / d, |x| < 1e-3;
                         // the omitted terms are below 1e-18 relative.
                         const __m128d xx = _mm_div_pd(e, d), x2 = _mm_mul_pd(xx, xx);
-                        const __m128d t = _mm_mul_pd(_mm_mul_pd(half, xx),
-                            _mm_add_pd(_mm_sub_pd(one, _mm_mul_pd(quarter, x2)),
-                                       _mm_mul_pd(eighth, _mm_mul_pd(x2, x2))));
+                        const __m128d t =
+                            _mm_mul_pd(_mm_mul_pd(half, xx),
+                                       _mm_add_pd(_mm_sub_pd(one, _mm_mul_pd(quarter, x2)),
+                                                  _mm_mul_pd(eighth, _mm_mul_pd(x2, x2))));
                         const __m128d t2 = _mm_mul_pd(t, t);
                         c = _mm_add_pd(_mm_sub_pd(one, _mm_mul_pd(half, t2)),
                                        _mm_mul_pd(threeEighths, _mm_mul_pd(t2, t2)));
@@ -204,14 +209,15 @@ void jacobiLanes(const double* const* mats, int used, double* const* out)
         finishLane<N>(colsq, cols, expo[l], out[l]);
     }
 }
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(QO_SVD_BATCH_NO_AVX)
 #define QO_HAVE_AVX_LANES 1
 // The same on four lanes per register, for processors with AVX2 and FMA.
 template <int N>
-__attribute__((target("avx2,fma"))) void jacobiLanesAvx(const double* const* mats, int used, double* const* out)
+__attribute__((target("avx2,fma"))) void jacobiLanesAvx(const double* const* mats, int used,
+                                                        double* const* out)
 {
-    constexpr int H = kLanes / 4;  // lane quadruples
-    __m256d x[N][N][H];             // column, row, lane quadruple
+    constexpr int H = kLanes / 4; // lane quadruples
+    __m256d x[N][N][H];           // column, row, lane quadruple
     int expo[kLanes];
     for (int l = 0; l < kLanes; ++l) expo[l] = safeExponent(mats[l < used ? l : 0], N * N);
     for (int j = 0; j < N; ++j)
@@ -228,9 +234,10 @@ __attribute__((target("avx2,fma"))) void jacobiLanesAvx(const double* const* mat
 
     const double tol = N * DBL_EPSILON;
     const __m256d tol2 = _mm256_set1_pd(tol * tol), one = _mm256_set1_pd(1.0),
-                  two = _mm256_set1_pd(2.0), sign = _mm256_set1_pd(-0.0), milli = _mm256_set1_pd(1e-3),
-                  half = _mm256_set1_pd(0.5), quarter = _mm256_set1_pd(0.25),
-                  eighth = _mm256_set1_pd(0.125), threeEighths = _mm256_set1_pd(0.375);
+                  two = _mm256_set1_pd(2.0), sign = _mm256_set1_pd(-0.0),
+                  milli = _mm256_set1_pd(1e-3), half = _mm256_set1_pd(0.5),
+                  quarter = _mm256_set1_pd(0.25), eighth = _mm256_set1_pd(0.125),
+                  threeEighths = _mm256_set1_pd(0.375);
     for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
         int any = 0;
         for (int p = 0; p < N - 1; ++p)
@@ -242,27 +249,29 @@ __attribute__((target("avx2,fma"))) void jacobiLanesAvx(const double* const* mat
                         al = _mm256_fmadd_pd(x[p][i][h], x[p][i][h], al);
                         be = _mm256_fmadd_pd(x[q][i][h], x[q][i][h], be);
                     }
-                    const __m256d rot = _mm256_cmp_pd(_mm256_mul_pd(g, g),
-                                                      _mm256_mul_pd(tol2, _mm256_mul_pd(al, be)), _CMP_GT_OQ);
+                    const __m256d rot =
+                        _mm256_cmp_pd(_mm256_mul_pd(g, g),
+                                      _mm256_mul_pd(tol2, _mm256_mul_pd(al, be)), _CMP_GT_OQ);
                     const int mask = _mm256_movemask_pd(rot);
-                    if (mask == 0) continue;  // both lanes orthogonal already
+                    if (mask == 0) continue; // both lanes orthogonal already
                     any |= mask;
                     const __m256d d = _mm256_sub_pd(be, al), e = _mm256_mul_pd(two, g);
                     const __m256d absD = _mm256_andnot_pd(sign, d);
                     __m256d c, sn;
-                    const int small =
-                        _mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, e), _mm256_mul_pd(milli, absD), _CMP_LT_OQ));
+                    const int small = _mm256_movemask_pd(_mm256_cmp_pd(
+                        _mm256_andnot_pd(sign, e), _mm256_mul_pd(milli, absD), _CMP_LT_OQ));
                     if ((mask & ~small) == 0) {
                         // Small angles (the later sweeps): t = tan(theta) and
                         // cos(theta) by their series in x = e / d, |x| < 1e-3;
                         // the omitted terms are below 1e-18 relative.
                         const __m256d xx = _mm256_div_pd(e, d), x2 = _mm256_mul_pd(xx, xx);
-                        const __m256d t = _mm256_mul_pd(_mm256_mul_pd(half, xx),
+                        const __m256d t = _mm256_mul_pd(
+                            _mm256_mul_pd(half, xx),
                             _mm256_add_pd(_mm256_sub_pd(one, _mm256_mul_pd(quarter, x2)),
-                                       _mm256_mul_pd(eighth, _mm256_mul_pd(x2, x2))));
+                                          _mm256_mul_pd(eighth, _mm256_mul_pd(x2, x2))));
                         const __m256d t2 = _mm256_mul_pd(t, t);
                         c = _mm256_add_pd(_mm256_sub_pd(one, _mm256_mul_pd(half, t2)),
-                                       _mm256_mul_pd(threeEighths, _mm256_mul_pd(t2, t2)));
+                                          _mm256_mul_pd(threeEighths, _mm256_mul_pd(t2, t2)));
                         sn = _mm256_mul_pd(c, t);
                     } else {
                         const __m256d r =
@@ -305,7 +314,7 @@ __attribute__((target("avx2,fma"))) void jacobiLanesAvx(const double* const* mat
 template <int N>
 void jacobiLanes(const double* const* mats, int used, double* const* out)
 {
-    double x[N][N][kLanes];  // column, row, lane
+    double x[N][N][kLanes]; // column, row, lane
     int expo[kLanes];
     for (int l = 0; l < kLanes; ++l) {
         const double* a = mats[l < used ? l : 0];
@@ -375,8 +384,10 @@ int batch(int count, const double* a, double* s)
         } else {
 #if defined(QO_HAVE_AVX_LANES)
             static const bool avx = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-            if (avx) jacobiLanesAvx<N>(mats, used, out);
-            else jacobiLanes<N>(mats, used, out);
+            if (avx)
+                jacobiLanesAvx<N>(mats, used, out);
+            else
+                jacobiLanes<N>(mats, used, out);
 #else
             jacobiLanes<N>(mats, used, out);
 #endif
@@ -403,18 +414,26 @@ int batch(int count, const double* a, double* s)
 
 } // namespace
 
-extern "C" void DGESVDBATCH(const int* n, const int* count, const double* a, double* s,
-                            int* info)
+extern "C" void DGESVDBATCH(const int* n, const int* count, const double* a, double* s, int* info)
 {
     *info = 0;
     const int k = *n;
     if (k < 1 || *count < 1) return;
     switch (k) {
-    case 1: *info = batch<1>(*count, a, s); return;
-    case 2: *info = batch<2>(*count, a, s); return;
-    case 3: *info = batch<3>(*count, a, s); return;
-    case 4: *info = batch<4>(*count, a, s); return;
-    default: break;
+    case 1:
+        *info = batch<1>(*count, a, s);
+        return;
+    case 2:
+        *info = batch<2>(*count, a, s);
+        return;
+    case 3:
+        *info = batch<3>(*count, a, s);
+        return;
+    case 4:
+        *info = batch<4>(*count, a, s);
+        return;
+    default:
+        break;
     }
     for (int j = 0; j < *count; ++j) {
         const std::size_t off = static_cast<std::size_t>(j) * k;

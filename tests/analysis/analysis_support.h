@@ -20,12 +20,12 @@ using QoMathLA::SVDSubMatrix;
 using QoMathLA::Vector;
 
 struct Probe : QoSVDAnalysis {
-    using QoSVDAnalysis::QoSVDAnalysis;
     using QoSVDAnalysis::binom;
     using QoSVDAnalysis::combi154;
     using QoSVDAnalysis::computeScaledGains;
     using QoSVDAnalysis::computeSparseAnalysis;
     using QoSVDAnalysis::GetOptimalScaling;
+    using QoSVDAnalysis::QoSVDAnalysis;
     using QoSVDAnalysis::reduceGainMatrix;
 };
 
@@ -71,7 +71,7 @@ inline Matrix<double> randomGains(int m, int n, unsigned seed, double zeroShare 
 }
 
 struct Finding {
-    std::vector<int> rows, cols;  // 1-based
+    std::vector<int> rows, cols; // 1-based
     double cond, rga;
 };
 
@@ -100,8 +100,8 @@ inline std::vector<double> lapackSingularValues(int k, std::vector<double> w)
     int lwork = 64, info = 0, one = 1;
     std::vector<double> s(k), work(lwork);
     double none = 0;
-    dgesvd_("N", "N", &k, &k, w.data(), &k, s.data(), &none, &one, &none, &one, work.data(),
-            &lwork, &info, 1, 1);
+    dgesvd_("N", "N", &k, &k, w.data(), &k, s.data(), &none, &one, &none, &one, work.data(), &lwork,
+            &info, 1, 1);
     return s;
 }
 
@@ -109,8 +109,8 @@ inline std::vector<double> lapackSingularValues(int k, std::vector<double> w)
 // dense (screened, optional per-candidate equilibration) or sparse.
 // `equilibrate`, when given, scales a k x k candidate.
 template <class Equilibrate>
-std::vector<Finding> referenceAnalysis(const Matrix<double>& S, int k, double threshold,
-                                       bool dense, Equilibrate equilibrate, int* analysed)
+std::vector<Finding> referenceAnalysis(const Matrix<double>& S, int k, double threshold, bool dense,
+                                       Equilibrate equilibrate, int* analysed)
 {
     std::vector<Finding> out;
     *analysed = 0;

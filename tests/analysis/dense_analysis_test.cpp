@@ -36,11 +36,12 @@ TEST(DenseAnalysis, AgreesWithPlainLoopsOnRandomGains)
         int k, mode;
         double threshold, zeroShare;
     } cases[] = {{2, 0, 5.0, 0.0}, {3, 0, 20.0, 0.0}, {2, 0, 3.0, 0.15}, {3, 0, 10.0, 0.25},
-                 {2, 2, 5.0, 0.1}, {3, 3, 10.0, 0.1}, {2, 4, 4.0, 0.1}, {3, 4, 10.0, 0.2},
+                 {2, 2, 5.0, 0.1}, {3, 3, 10.0, 0.1}, {2, 4, 4.0, 0.1},  {3, 4, 10.0, 0.2},
                  {1, 0, 0.5, 0.3}, {4, 0, 30.0, 0.1}};
     unsigned seed = 100;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "k " << c.k << " mode " << c.mode << " zeros " << c.zeroShare);
+        SCOPED_TRACE(testing::Message()
+                     << "k " << c.k << " mode " << c.mode << " zeros " << c.zeroShare);
         Probe a(randomGains(6, 7, ++seed, c.zeroShare), Vector<double>(), c.k, c.mode, true,
                 c.threshold);
         a.computeAnalysis();
@@ -72,7 +73,7 @@ TEST(DenseAnalysis, ScreensZeroRowsAndColumns)
     // row 0 is zero in columns 0 ... 2, which 3 of the 16 candidates hold.
     g = randomGains(4, 4, 4);
     g(0, 0) = g(0, 1) = 0.0;
-    g(0, 2) = 1e-16;  // below the zero tolerance
+    g(0, 2) = 1e-16; // below the zero tolerance
     QoSVDAnalysis a3(g, Vector<double>(), 3, 0, true, 1e300);
     a3.computeAnalysis();
     EXPECT_EQ(a3.combinationCount, 16);
@@ -228,7 +229,7 @@ TEST(DenseAnalysis, FailedDecompositionStopsTheRunWhereItIs)
         Matrix<double> g = randomGains(4, 4, 31);
         g(2, 2) = std::numeric_limits<double>::quiet_NaN();
         QoSVDAnalysis a(g, Vector<double>(), 2, 0, dense, -1.0);
-        a.analysisCount = 5;  // as if left by an earlier run
+        a.analysisCount = 5; // as if left by an earlier run
         try {
             a.computeAnalysis();
             ADD_FAILURE() << "no failure reported";

@@ -18,9 +18,9 @@ Vector<int> intsOf(std::initializer_list<int> values)
 TEST(SVDSubMatrix, StoresCompactCopiesAndHandsOutIndependentOnes)
 {
     Vector<int> rows = intsOf({1, 3, 7, 9});
-    const Vector<int> view = rows(QoMathLA::Range(1, 2, 1));  // (3, 7)
+    const Vector<int> view = rows(QoMathLA::Range(1, 2, 1)); // (3, 7)
     SVDSubMatrix f(view, intsOf({2, 4}), 531.25, -0.5);
-    rows[1] = 100;  // the finding holds its own copy
+    rows[1] = 100; // the finding holds its own copy
     EXPECT_EQ(indices(f.rowIndices), (std::vector<int>{3, 7}));
     EXPECT_EQ(f.rowIndices.first, 0);
     EXPECT_EQ(f.getConditionNumber(), 531.25);
@@ -51,10 +51,11 @@ TEST(SVDSubMatrix, OrdersByDecreasingConditionNumber)
     const struct {
         double a, b;
         bool aBeforeB, bBeforeA;
-    } cases[] = {{500, 50, true, false}, {5, 50, false, true}, {50, 50, false, false},
+    } cases[] = {{500, 50, true, false},  {5, 50, false, true},    {50, 50, false, false},
                  {nan, 50, false, false}, {50, nan, false, false}, {nan, nan, false, false}};
     for (const auto& c : cases) {
-        const SVDSubMatrix a(Vector<int>(), Vector<int>(), c.a, 0), b(Vector<int>(), Vector<int>(), c.b, 0);
+        const SVDSubMatrix a(Vector<int>(), Vector<int>(), c.a, 0),
+            b(Vector<int>(), Vector<int>(), c.b, 0);
         EXPECT_EQ(a < b, c.aBeforeB) << c.a << " < " << c.b;
         EXPECT_EQ(b < a, c.bBeforeA) << c.b << " < " << c.a;
     }
@@ -124,9 +125,9 @@ TEST(Combinations, BinomialCoefficients)
     Probe p;
     const struct {
         int n, k, value;
-    } cases[] = {{5, 2, 10}, {5, 0, 1},       {5, 5, 1},     {5, 1, 5},
-                 {60, 2, 1770}, {30, 3, 4060}, {33, 16, 1166803110}, {1, 1, 1},
-                 {5, 7, 0},  {5, -1, 0}};
+    } cases[] = {
+        {5, 2, 10},           {5, 0, 1}, {5, 5, 1}, {5, 1, 5}, {60, 2, 1770}, {30, 3, 4060},
+        {33, 16, 1166803110}, {1, 1, 1}, {5, 7, 0}, {5, -1, 0}};
     for (const auto& c : cases) EXPECT_EQ(p.binom(c.n, c.k), c.value) << c.n << " choose " << c.k;
     // C(34, 17) = 2333606220 does not fit 32 bits.
     EXPECT_THROW(p.binom(34, 17), QoMathLA::xmsg);
@@ -143,7 +144,7 @@ TEST(Combinations, LexicographicWalk)
         EXPECT_EQ(c[1], e[1]);
         EXPECT_EQ(first, 0);
     }
-    p.combi154(4, 2, c, &first);  // past the last subset: unchanged
+    p.combi154(4, 2, c, &first); // past the last subset: unchanged
     EXPECT_EQ(c[0], 2);
     EXPECT_EQ(c[1], 3);
 

@@ -20,8 +20,8 @@ std::string report(const QoSVDAnalysis& a, std::ostream& (*format)(std::ostream&
     return os.str();
 }
 
-SVDSubMatrix finding(std::initializer_list<int> rows, std::initializer_list<int> cols,
-                     double cond, double rga)
+SVDSubMatrix finding(std::initializer_list<int> rows, std::initializer_list<int> cols, double cond,
+                     double rga)
 {
     Vector<int> r(static_cast<int>(rows.size())), c(static_cast<int>(cols.size()));
     int i = 0;
@@ -36,14 +36,13 @@ TEST(AnalysisReport, ExampleLayout)
     // Rows 1 and 3, columns 2 and 4 hold ((1, b), (c, 1)) with b c = 3,
     // so rga = -0.5, and b chosen for a condition number of 531.25; the zero
     // at (2, 1) keeps 9 of the 36 candidates out of the dense run.
-    const Matrix<double> g = rowsOf({{9, 1, 2, 32.56524648},
-                                     {0, -24, 9, 11},
-                                     {-20, 0.09212274816, -1, 1},
-                                     {-17, 18, 12, -23}});
+    const Matrix<double> g = rowsOf(
+        {{9, 1, 2, 32.56524648}, {0, -24, 9, 11}, {-20, 0.09212274816, -1, 1}, {-17, 18, 12, -23}});
     QoSVDAnalysis a(g, Vector<double>(), 2, 0, true, 100.0);
     a.computeAnalysis();
     const std::string expected =
-        "\n\n" + stars + "\n"
+        "\n\n" + stars +
+        "\n"
         "Begin SVD analysis\n"
         " Sub-matrix size:                  2\n"
         " Analyze dense submatrices only \n"
@@ -54,24 +53,26 @@ TEST(AnalysisReport, ExampleLayout)
         "Submatrices which exceed threshold\n"
         "    Rows         Columns        Condition Number             RGA\n"
         "       1       3       2       4          531.25            -0.5\n"
-        "End SVD Analysis\n" + stars + "\n";
+        "End SVD Analysis\n" +
+        stars + "\n";
     EXPECT_EQ(report(a), expected);
 }
 
 TEST(AnalysisReport, FreshObject)
 {
     const QoSVDAnalysis a(rowsOf({{1, 2}, {3, 4}}), Vector<double>(), 2, 0, false, 1e6);
-    const std::string expected =
-        "\n\n" + stars + "\n"
-        "Begin SVD analysis\n"
-        " Sub-matrix size:                  2\n"
-        " Analyze dense and sparse submatrices \n"
-        " Threshold condition number:       1e+06\n"
-        "\n"
-        " Maximum number of combinations:   0\n"
-        " Number of SVD analyses performed: 0\n"
-        "No submatrices exceed threshold\n"
-        "\n" + stars + "\n";
+    const std::string expected = "\n\n" + stars +
+                                 "\n"
+                                 "Begin SVD analysis\n"
+                                 " Sub-matrix size:                  2\n"
+                                 " Analyze dense and sparse submatrices \n"
+                                 " Threshold condition number:       1e+06\n"
+                                 "\n"
+                                 " Maximum number of combinations:   0\n"
+                                 " Number of SVD analyses performed: 0\n"
+                                 "No submatrices exceed threshold\n"
+                                 "\n" +
+                                 stars + "\n";
     EXPECT_EQ(report(a), expected);
 }
 
@@ -86,7 +87,11 @@ TEST(AnalysisReport, HeadLinesForOtherSizes)
         {1, finding({3}, {4}, 1.0, 0.0), "    Rows ColumnsCondition Number",
          "       3       4               1"},
         {3, finding({1, 2, 5}, {2, 3, 4}, 1234.5, 0.0),
-         "    Rows" "                " " Columns" "                " "Condition Number",
+         "    Rows"
+         "                "
+         " Columns"
+         "                "
+         "Condition Number",
          "       1       2       5       2       3       4          1234.5"},
     };
     for (const auto& c : cases) {
@@ -97,7 +102,8 @@ TEST(AnalysisReport, HeadLinesForOtherSizes)
         EXPECT_NE(text.find(std::string("Submatrices which exceed threshold\n") + c.head + "\n" +
                             c.line + "\nEnd SVD Analysis\n"),
                   std::string::npos)
-            << "k = " << c.k << ":\n" << text;
+            << "k = " << c.k << ":\n"
+            << text;
     }
 }
 
@@ -109,16 +115,15 @@ TEST(AnalysisReport, SortsACopyByDecreasingConditionNumber)
     a.results[1] = finding({1, 3}, {1, 2}, 50, 0.5);
     a.results[2] = finding({2, 3}, {1, 2}, 500, 0.75);
     const std::string text = report(a);
-    const std::string lines =
-        "       2       3       1       2             500            0.75\n"
-        "       1       3       1       2              50             0.5\n"
-        "       1       2       1       2               5            0.25\n";
+    const std::string lines = "       2       3       1       2             500            0.75\n"
+                              "       1       3       1       2              50             0.5\n"
+                              "       1       2       1       2               5            0.25\n";
     EXPECT_NE(text.find(lines), std::string::npos) << text;
     const Vector<SVDSubMatrix> kept = a.getResults();
     EXPECT_EQ(kept[0].conditionNumber, 5);
     EXPECT_EQ(kept[1].conditionNumber, 50);
     EXPECT_EQ(kept[2].conditionNumber, 500);
-    EXPECT_EQ(report(a), text);  // a pure reader
+    EXPECT_EQ(report(a), text); // a pure reader
 }
 
 TEST(AnalysisReport, FollowsTheCallersNumberFormat)

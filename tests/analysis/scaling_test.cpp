@@ -81,10 +81,10 @@ TEST(ScaledGains, PowersOfTen)
     const Matrix<double> g = rowsOf({{250, 0.02}, {0, 0}});
     const Scaled s = scale(g, 2);
     expectConsistent(g, s);
-    EXPECT_DOUBLE_EQ(s.r[0], 1e-3);  // e = 3
-    EXPECT_EQ(s.r[1], 1.0);          // zero row
-    EXPECT_EQ(s.c[0], 1.0);          // 0.25: e = 0
-    EXPECT_DOUBLE_EQ(s.c[1], 1e4);   // 2e-5: e = -4
+    EXPECT_DOUBLE_EQ(s.r[0], 1e-3); // e = 3
+    EXPECT_EQ(s.r[1], 1.0);         // zero row
+    EXPECT_EQ(s.c[0], 1.0);         // 0.25: e = 0
+    EXPECT_DOUBLE_EQ(s.c[1], 1e4);  // 2e-5: e = -4
 
     // A row whose largest magnitude is exactly a power of ten goes to 0.1.
     const Scaled p = scale(rowsOf({{1, -0.5}, {-100, 20}}), 2);
@@ -197,7 +197,7 @@ TEST(OptimalScaling, EquilibratesRowsAndColumns)
         const auto [lo, hi] = std::minmax_element(v->begin(), v->end());
         EXPECT_LT(*hi / *lo, 1.2) << "sums " << (*v)[0] << ", " << (*v)[1] << ", " << (*v)[2];
     }
-    EXPECT_EQ(g(0, 0), 1e3);  // the argument is a copy
+    EXPECT_EQ(g(0, 0), 1e3); // the argument is a copy
 
     // A zero row keeps factor 1 and no entry becomes NaN.
     const Matrix<double> z = p.GetOptimalScaling(rowsOf({{0, 0}, {1, 2}}));

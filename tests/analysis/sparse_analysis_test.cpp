@@ -16,11 +16,12 @@ TEST(SparseAnalysis, AgreesWithPlainLoopsOnGainsWithZeros)
     const struct {
         int k, mode;
         double threshold, zeroShare;
-    } cases[] = {{2, 0, 5.0, 0.3}, {3, 0, 20.0, 0.3}, {2, 2, 5.0, 0.2}, {3, 3, 10.0, 0.4},
-                 {1, 0, 0.5, 0.3}, {2, 0, -1.0, 0.5}};
+    } cases[] = {{2, 0, 5.0, 0.3},  {3, 0, 20.0, 0.3}, {2, 2, 5.0, 0.2},
+                 {3, 3, 10.0, 0.4}, {1, 0, 0.5, 0.3},  {2, 0, -1.0, 0.5}};
     unsigned seed = 300;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "k " << c.k << " mode " << c.mode << " zeros " << c.zeroShare);
+        SCOPED_TRACE(testing::Message()
+                     << "k " << c.k << " mode " << c.mode << " zeros " << c.zeroShare);
         Probe a(randomGains(6, 7, ++seed, c.zeroShare), Vector<double>(), c.k, c.mode, false,
                 c.threshold);
         a.computeAnalysis();
@@ -86,7 +87,8 @@ TEST(SparseAnalysis, RelativeGainOnlyDescribesFindings)
 TEST(SparseAnalysis, ModeFourIsModeZero)
 {
     const Matrix<double> g = randomGains(5, 5, 23, 0.2);
-    QoSVDAnalysis m0(g, Vector<double>(), 2, 0, false, 3.0), m4(g, Vector<double>(), 2, 4, false, 3.0);
+    QoSVDAnalysis m0(g, Vector<double>(), 2, 0, false, 3.0),
+        m4(g, Vector<double>(), 2, 4, false, 3.0);
     m0.computeAnalysis();
     m4.computeAnalysis();
     ASSERT_EQ(m0.results.getSize(), m4.results.getSize());

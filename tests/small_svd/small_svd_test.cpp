@@ -52,8 +52,8 @@ std::vector<double> lapackValues(int m, int n, std::vector<double> a, int* info 
     std::vector<double> work(lwork), s(mn);
     double none = 0;
     int one = 1, inf = 0;
-    dgesvd_("N", "N", &m, &n, a.data(), &m, s.data(), &none, &one, &none, &one, work.data(),
-            &lwork, &inf, 1, 1);
+    dgesvd_("N", "N", &m, &n, a.data(), &m, s.data(), &none, &one, &none, &one, work.data(), &lwork,
+            &inf, 1, 1);
     if (info) *info = inf;
     return s;
 }
@@ -82,7 +82,7 @@ void checkDecomposition(int m, int n, const std::vector<double>& a, const char* 
         EXPECT_LE(std::fabs(d.s[i] - ref[i]), TOLF * scale + DBL_MIN)
             << "s[" << i << "] = " << d.s[i] << ", LAPACK gives " << ref[i];
     }
-    if (m < n) return;  // wide matrices take LAPACK's own route
+    if (m < n) return; // wide matrices take LAPACK's own route
 
     double orthU = 0, orthV = 0, resid = 0;
     for (int p = 0; p < n; ++p)
@@ -182,10 +182,14 @@ TEST(SmallSVD, MatchesLapackOnEveryShapeAndKind)
         const char* name;
         Generator make;
         int trials;
-    } kinds[] = {{"uniform", uniform, 200},        {"nearly singular", nearlySingular, 100},
-                 {"repeated column", repeatedColumn, 50}, {"graded", graded, 50},
-                 {"huge", huge, 20},              {"tiny", tiny, 20},
-                 {"zero column", zeroColumn, 20}, {"zero", zero, 1}};
+    } kinds[] = {{"uniform", uniform, 200},
+                 {"nearly singular", nearlySingular, 100},
+                 {"repeated column", repeatedColumn, 50},
+                 {"graded", graded, 50},
+                 {"huge", huge, 20},
+                 {"tiny", tiny, 20},
+                 {"zero column", zeroColumn, 20},
+                 {"zero", zero, 1}};
     std::mt19937 rng(2024);
     for (int m = 1; m <= 4; ++m)
         for (int n = 1; n <= 4; ++n)
