@@ -37,7 +37,7 @@ TEST(DenseAnalysis, AgreesWithPlainLoopsOnRandomGains)
         double threshold, zeroShare;
     } cases[] = {{2, 0, 5.0, 0.0}, {3, 0, 20.0, 0.0}, {2, 0, 3.0, 0.15}, {3, 0, 10.0, 0.25},
                  {2, 2, 5.0, 0.1}, {3, 3, 10.0, 0.1}, {2, 4, 4.0, 0.1},  {3, 4, 10.0, 0.2},
-                 {1, 0, 0.5, 0.3}, {4, 0, 30.0, 0.1}};
+                 {1, 0, 0.5, 0.3}, {4, 0, 30.0, 0.1}, {5, 0, 20.0, 0.0}};
     unsigned seed = 100;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()

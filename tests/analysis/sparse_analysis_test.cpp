@@ -17,7 +17,7 @@ TEST(SparseAnalysis, AgreesWithPlainLoopsOnGainsWithZeros)
         int k, mode;
         double threshold, zeroShare;
     } cases[] = {{2, 0, 5.0, 0.3},  {3, 0, 20.0, 0.3}, {2, 2, 5.0, 0.2},
-                 {3, 3, 10.0, 0.4}, {1, 0, 0.5, 0.3},  {2, 0, -1.0, 0.5}};
+                 {3, 3, 10.0, 0.4}, {1, 0, 0.5, 0.3},  {2, 0, -1.0, 0.5}, {4, 0, 30.0, 0.2}, {5, 0, 20.0, 0.1}};
     unsigned seed = 300;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
