@@ -383,7 +383,8 @@ int batch(int count, const double* a, double* s)
             for (int l = 0; l < used; ++l) twoByTwo(mats[l], out[l]);
         } else {
 #if defined(QO_HAVE_AVX_LANES)
-            static const bool avx = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+            static const bool avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") &&
+                                                               __builtin_cpu_supports("fma"));
             if (avx)
                 jacobiLanesAvx<N>(mats, used, out);
             else
