@@ -56,12 +56,23 @@ public:
     void printAnalysis(std::ostream& os) const;
 
 protected:
+    // The run of computeAnalysis when denseOnly is false: every candidate
+    // is decomposed, zero gains or not.
     void computeSparseAnalysis();
+    // The rows and columns of g (0-based, ascending, first nRows / nCols
+    // entries of the maps) that keep at least k nonzero entries among each
+    // other, and the matrix they span (empty when nothing survives).
     Matrix<double> reduceGainMatrix(const Matrix<double>& g, int k, Vector<int>& rowMap,
                                     Vector<int>& colMap, int& nRows, int& nCols);
+    // G scaled by scalingMode; the factors used come back in the two vectors.
     Matrix<double> computeScaledGains(Vector<double>& rowFactors, Vector<double>& colFactors);
+    // Five sweeps of simultaneous row and column equilibration of a copy of
+    // a; a row or column of zeros keeps factor 1.
     Matrix<double> GetOptimalScaling(Matrix<double> a);
+    // C(n, k); 0 for k < 0 or k > n; xmsg 5 beyond the 32-bit range.
     int binom(int n, int k);
+    // The next k-subset of {0, ..., n-1} in lexicographic order (the first
+    // when *first is 1, which it then clears); the last subset stays.
     void combi154(int n, int k, int* c, int* first);
 };
 
