@@ -16,3 +16,6 @@
 #include "solvers/GaussianSolver.h"
 
 #include "qp/QoQuadraticProgram.h"
+
+#include "analysis/SVDSubMatrix.h"
+#include "analysis/QoSVDAnalysis.h"
