@@ -10,6 +10,15 @@ void MYDPOTRF(const char* uplo, qo_charlen uploLen, const int* n, double* a,
 {
     // The system factorization chooses its own blocking.
     dpotrf_(uplo, n, a, lda, info, static_cast<qo_fortran::flen>(uploLen));
+    // Some optimised LAPACKs test a pivot only with "<= 0" and so pass a NaN
+    // one; the factor's diagonal holds the pivots' square roots, so the first
+    // that is not positive names the minor that failed, as LAPACK specifies.
+    if (*info == 0)
+        for (int j = 0; j < *n; ++j)
+            if (!(a[j + static_cast<long>(j) * *lda] > 0.0)) {
+                *info = j + 1;
+                break;
+            }
 }
 
 void DPOTRS(const char* uplo, qo_charlen uploLen, const int* n, const int* nrhs,
