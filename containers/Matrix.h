@@ -1,6 +1,8 @@
 #pragma once
+#include <climits>
 #include <cstring>
 #include <iosfwd>
+#include <new>
 #include <type_traits>
 
 #include "containers/Vector.h"
@@ -33,7 +35,7 @@ public:
     explicit Matrix(int rows_, int cols_, const T* source = nullptr, bool borrow = false)
         : rows(rows_), cols(cols_)
     {
-        if (rows_ > 0 && cols_ > 0) storage.allocate(rows_ * cols_, source, borrow);
+        if (rows_ > 0 && cols_ > 0) storage.allocate(blockSize(rows_, cols_), source, borrow);
         setWholeView();
     }
 
@@ -138,8 +140,9 @@ public:
     void setIdentity(int n = -1)
     {
         if (n == -1) n = getRows();
+        const int count = n > 0 ? blockSize(n, n) : 0;  // may throw: the matrix stays as it was
         storage.release();
-        if (n > 0) storage.allocate(n * n);
+        if (n > 0) storage.allocate(count);
         rows = cols = n;
         setWholeView();
         fill(T(0));
@@ -220,6 +223,15 @@ public:
     }
 
 protected:
+    // rows * cols of a positive shape; a block of more elements than a
+    // 32-bit count holds cannot be made, so that is an allocation failure.
+    static int blockSize(int r, int c)
+    {
+        const long long n = static_cast<long long>(r) * c;
+        if (n > INT_MAX) throw std::bad_alloc();
+        return static_cast<int>(n);
+    }
+
     struct ShareTag {};
     Matrix(const Matrix& src, ShareTag, bool transposed_, int typeCode_) : typeCode(typeCode_)
     {
@@ -231,8 +243,9 @@ protected:
     void setWholeView()
     {
         transposed = false;
-        rowFirst = 0; rowLast = rows - 1; rowStride = 1;
-        colFirst = 0; colLast = cols - 1; colStride = 1;
+        // A size below 1 is an empty extent (written so that INT_MIN cannot overflow).
+        rowFirst = 0; rowLast = rows > 0 ? rows - 1 : -1; rowStride = 1;
+        colFirst = 0; colLast = cols > 0 ? cols - 1 : -1; colStride = 1;
     }
 
     void copyViewFields(const Matrix& o)

@@ -39,6 +39,7 @@ SparseMatrix<T>::SparseMatrix(int rows_, int cols_, int capacity, double density
     // A capacity below 1 with no density is as good as none (a negative one
     // would leave no room for the header).
     if (capacity <= 0 && density == 0.0) throw -1;
+    if (density == 0.0 && capacity > capacityLimit(rows)) throw std::bad_alloc();
     if (density != 0.0) {
         const double want = std::max(1.0, static_cast<double>(rows) * density * cols);
         if (want > static_cast<double>(capacityLimit(rows))) throw std::bad_alloc();

@@ -2,6 +2,8 @@
 // counting sorts (by column, then by row) put the triplets in storage order
 // with increasing columns, and equal neighbours are summed.
 #include <algorithm>
+#include <climits>
+#include <new>
 #include <vector>
 
 #include "containers/SparseMatrix.h"
@@ -16,9 +18,11 @@ SparseMatrix<T> SparseMatrix<T>::fromTriplets(int rows, int cols, int count, con
     for (int k = 0; k < count; ++k)
         if (ri[k] < 0 || ri[k] >= rows || ci[k] < 0 || ci[k] >= cols)
             throw xmsg(5, "SparseMatrix fromTriplets");
+    // The index block (rows + 4 + count integers) must stay addressable.
+    if (static_cast<long long>(rows) + 4 + count > INT_MAX) throw std::bad_alloc();
 
     // byCol: triplets ordered by column; byRow: then stably by row.
-    std::vector<int> start(std::max(rows, cols) + 1);
+    std::vector<int> start(static_cast<size_t>(std::max(rows, cols)) + 1);
     std::vector<int> byCol(count), byRow(count);
     std::fill(start.begin(), start.begin() + cols + 1, 0);
     for (int k = 0; k < count; ++k) ++start[ci[k] + 1];
