@@ -12,9 +12,12 @@ namespace analysis_detail {
 namespace {
 
 // 10^-e with e = round-half-away(log10(M) + delta): delta = +1e-15 puts
-// M * 10^-e in [0.1, 1), delta = -1e-15 in (0.1, 1].
+// M * 10^-e in [0.1, 1), delta = -1e-15 in (0.1, 1]. An infinite M has no
+// exponent: its row or column keeps factor 1, and the decomposition of the
+// candidates that hold it reports the gain that is not finite.
 double powerOfTen(double M, double delta)
 {
+    if (!std::isfinite(M)) return 1.0;
     double x = std::log10(M) + 0.5 + delta;
     if (x < 0)
         x -= 0.5;
