@@ -12,3 +12,5 @@
 
 #include "solvers/DenseCholeskySolver.h"
 #include "solvers/DenseGaussianSolver.h"
+
+#include "mip/IntegerProgram.h"
