@@ -12,5 +12,7 @@
 
 #include "solvers/DenseCholeskySolver.h"
 #include "solvers/DenseGaussianSolver.h"
+#include "solvers/CholeskySolver.h"
+#include "solvers/GaussianSolver.h"
 
 #include "mip/IntegerProgram.h"
