@@ -15,4 +15,9 @@
 #include "solvers/CholeskySolver.h"
 #include "solvers/GaussianSolver.h"
 
+#include "qp/QoQuadraticProgram.h"
+
 #include "mip/IntegerProgram.h"
+
+#include "analysis/SVDSubMatrix.h"
+#include "analysis/QoSVDAnalysis.h"
