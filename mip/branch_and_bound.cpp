@@ -18,8 +18,8 @@ namespace QoMathLA {
 
 namespace {
 
-const double kNoValue = 1e20;        // incumbent value and point before any is found
-const double kIntegerTol = 1e-7;     // |x - round(x)| accepted as integral
+const double kNoValue = 1e20;     // incumbent value and point before any is found
+const double kIntegerTol = 1e-7;  // |x - round(x)| accepted as integral
 
 double roundHalfUp(double v) { return std::floor(v + 0.5); }
 
@@ -33,7 +33,7 @@ struct NodeRelaxation {
     {
         Matrix<double> identity;
         identity.setIdentity(n);
-        Matrix<double> C;
+        Matrix<double> C;  // without general rows A may have any width
         if (m > 0)
             C = p.m_A.appendToBottom(identity).appendToBottom(-identity);
         else
@@ -120,8 +120,10 @@ VectorSoft<double> IntegerProgram::solve(int& nodes)
         if (m_int[i] == 2) return semiSolve(nodes);
 
     NodeLog log;
-    if (n < 1) return VectorSoft<double>(Vector<double>());
+    if (n < 1) return VectorSoft<double>(Vector<double>());  // nothing to relax
 
+    // The root relaxation: the answer when no variable is integer (with
+    // integer variables it is solved again as the first node).
     NodeRelaxation relaxation(*this);
     relaxation.solve(m_c, m_xlb, m_xub);
 
