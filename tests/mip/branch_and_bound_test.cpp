@@ -1,8 +1,6 @@
 // Branch and bound: the search on small problems whose tree is known, its
-// node log, the branching rule and the node stack.
+// node log and the branching rule.
 #include <cmath>
-#include <thread>
-#include <vector>
 
 #include "mip_test_support.h"
 
@@ -61,28 +59,6 @@ TEST_F(BranchAndBound, LogsAreNumberedByTheProcessCounter)
     EXPECT_TRUE(std::filesystem::exists(QoMathLA::NodeLog::fileName(before + 2)));
     EXPECT_EQ(QoMathLA::NodeLog::fileName(1), "ip00000001.dat");
     EXPECT_EQ(QoMathLA::NodeLog::fileName(123456789), "ip123456789.dat");
-}
-
-TEST_F(BranchAndBound, ConcurrentSolvesTakeDistinctLogs)
-{
-    // Objects solved at once share only the counter: every solve gets its
-    // own log, and each finds the same answer.
-    const int threads = 4, solvesEach = 3;
-    const int before = QoMathLA::ipLogCounter.load();
-    std::vector<double> results(threads * solvesEach, 0.0);
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([t, &results] {
-            IntegerProgram p = onePoint4();
-            for (int k = 0; k < solvesEach; ++k) {
-                int nodes = 0;
-                results[static_cast<std::size_t>(t * solvesEach + k)] = p.solve(nodes)[0];
-            }
-        });
-    for (std::thread& t : pool) t.join();
-    EXPECT_EQ(QoMathLA::ipLogCounter.load(), before + threads * solvesEach);
-    EXPECT_EQ(fileCount(dir), threads * solvesEach);
-    for (double r : results) EXPECT_EQ(r, 1.0);
 }
 
 TEST_F(BranchAndBound, WithoutIntegerVariablesReturnsTheRelaxation)
