@@ -41,6 +41,7 @@ GaussianSolver::GaussianSolver(const SparseMatrix<double>& A)
     cntl = Vector<double>(5);
     iwork = Vector<int>(9 * n);
     keep = Vector<int>(10 * n + 7);
+    keep.fill(0);  // "nothing analysed": factorize or solve before initialize is refused, not read from garbage
     irn = Vector<int>(la);
     jcn = Vector<int>(la);
     icntl = Vector<int>(9);
