@@ -29,12 +29,14 @@ TEST(SharedBlockThreads, ShareAndReleaseFromManyThreads)
 
     auto* original = new Vector<Counted>(kElements);
     std::atomic<bool> go{false};
+    std::atomic<int> ready{0};
     std::atomic<long> rounds{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             // Each thread starts from its own sharer of the block.
             Vector<Counted> mine(*original, false);
+            ready.fetch_add(1);
             while (!go.load()) std::this_thread::yield();
             const auto end = std::chrono::steady_clock::now() + duration;
             long local = 0;
@@ -52,6 +54,8 @@ TEST(SharedBlockThreads, ShareAndReleaseFromManyThreads)
             rounds.fetch_add(local);
         });
     }
+    // The original handle may go only once every thread has copied it.
+    while (ready.load() < kThreads) std::this_thread::yield();
     go = true;
     // The original handle leaves while the others are busy.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
