@@ -1,0 +1,69 @@
+#include "output_file.h"
+
+#include "tool_error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qomath_tool {
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path))
+{
+    if (path_ == "-") return;
+    if (path_.empty()) throw UsageError("an output file name is empty");
+    std::vector<char> name(path_.begin(), path_.end());
+    const char suffix[] = ".tmp-XXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix);  // with the terminating zero
+    int fd = mkstemp(name.data());
+    if (fd < 0) throw UsageError(path_ + ": cannot create the output file (" + std::strerror(errno) + ")");
+    // mkstemp makes the file private; give it the permissions a plain create would.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    temporary_ = name.data();
+    file_.open(temporary_, std::ios::binary | std::ios::trunc);
+    if (!file_) {
+        std::remove(temporary_.c_str());
+        throw UsageError(path_ + ": cannot open the output file for writing");
+    }
+}
+
+OutputFile::~OutputFile()
+{
+    if (!committed_ && !temporary_.empty()) {
+        file_.close();
+        std::remove(temporary_.c_str());
+    }
+}
+
+std::ostream& OutputFile::stream()
+{
+    if (temporary_.empty()) return memory_;
+    return file_;
+}
+
+void OutputFile::commit()
+{
+    if (committed_) return;
+    if (temporary_.empty()) {
+        std::cout << memory_.str() << std::flush;
+        committed_ = true;
+        return;
+    }
+    file_.flush();
+    bool good = static_cast<bool>(file_);
+    file_.close();
+    if (!good || file_.fail()) throw UsageError(path_ + ": writing the output file failed");
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
+        throw UsageError(path_ + ": cannot replace the output file (" + std::strerror(errno) + ")");
+    committed_ = true;
+}
+
+} // namespace qomath_tool
