@@ -146,7 +146,7 @@ long matrixMarketSizeLine(const std::string& text)
 LinearSystem systemFromMatrix(const qoio::MatrixMarket& a, const std::string& name, long sizeLine)
 {
     if (a.rows != a.cols)
-        throw qoio::ParseError(name, sizeLine, "a square matrix expected, found " + std::to_string(a.rows) +
+        throw qoio::ParseError(name, sizeLine, "expected a square matrix, found " + std::to_string(a.rows) +
                                                    " x " + std::to_string(a.cols));
     LinearSystem s;
     s.name = name;
@@ -166,9 +166,9 @@ LinearSystem systemFromMatrix(const qoio::MatrixMarket& a, const std::string& na
 void setRightHandSide(LinearSystem& s, const qoio::MatrixMarket& b, const std::string& name, long sizeLine)
 {
     if (b.rows != s.n)
-        throw qoio::ParseError(name, sizeLine, "a right-hand side of " + std::to_string(s.n) + " rows expected, found " +
+        throw qoio::ParseError(name, sizeLine, "expected a right-hand side of " + std::to_string(s.n) + " rows, found " +
                                                    std::to_string(b.rows) + " x " + std::to_string(b.cols));
-    if (b.cols < 1) throw qoio::ParseError(name, sizeLine, "at least one right-hand side column expected, found none");
+    if (b.cols < 1) throw qoio::ParseError(name, sizeLine, "expected at least one right-hand side column, found none");
     s.rhsColumns = b.cols;
     if (b.isArray) {
         s.rhs = b.dense;

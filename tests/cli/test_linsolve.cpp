@@ -54,7 +54,7 @@ TEST(Linsolve, ShippedSystemByEveryMethod)
 // summary, and replaces an existing file.
 TEST(Linsolve, RightHandSidesAndOutputFile)
 {
-    ToolRun ones = runTool({"linsolve", example("system.mtx"), "--method", "dense-gauss"});
+    ToolRun ones = runTool({"linsolve", "-", "--method", "dense-gauss"}, "", readFile(example("system.mtx")));
     ASSERT_EQ(ones.status, 0) << ones.err;
     for (double v : qoio::parseMatrixMarket(ones.out, "stdout").dense) EXPECT_NEAR(v, 1.0, 1e-13);
 
@@ -97,9 +97,9 @@ TEST(Linsolve, BadInputsNameFileAndLine)
         {"truncated", "%%MatrixMarket matrix coordinate real general\n3 3 4\n1 1 4\n2 2 4\n", "", "a.mtx:"},
         {"bad number", "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 1 4\n2 2 x4\n", "", "a.mtx:4:"},
         {"not square", "%%MatrixMarket matrix coordinate real general\n% two rows, three columns\n2 3 1\n1 1 4\n", "",
-         "a.mtx:3: a square matrix expected, found 2 x 3"},
+         "a.mtx:3: expected a square matrix, found 2 x 3"},
         {"rhs rows", "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 1 4\n2 2 4\n",
-         "%%MatrixMarket matrix array real general\n3 1\n1\n2\n3\n", "b.mtx:2: a right-hand side of 2 rows expected"},
+         "%%MatrixMarket matrix array real general\n3 1\n1\n2\n3\n", "b.mtx:2: expected a right-hand side of 2 rows, found 3 x 1"},
         {"bad header", "%%MatrixMarket tensor coordinate real general\n2 2 1\n1 1 1\n", "", "a.mtx:1:"},
     };
     for (const Case& c : cases) {
