@@ -16,6 +16,9 @@ namespace qomath_tool {
 
 namespace {
 
+// Dense matrices index their n * n elements with an int.
+constexpr int kDenseLimit = 46340;
+
 struct MethodEntry {
     LinearMethod method;
     const char* name;
@@ -198,6 +201,9 @@ LinearSolution solveLinearSystem(const LinearSystem& s, LinearMethod method)
                              std::to_string(i + 1) + ", " + std::to_string(j + 1) + ") differs from (" +
                              std::to_string(j + 1) + ", " + std::to_string(i + 1) + ")");
     }
+    if ((method == LinearMethod::DenseGauss || method == LinearMethod::DenseCholesky) && s.n > kDenseLimit)
+        throw UsageError(s.name + ": a dense method holds all " + std::to_string(s.n) + " x " + std::to_string(s.n) +
+                         " entries, more than a dense matrix can index; use gauss or cholesky");
     if (s.n == 0) return LinearSolution{{}, std::vector<double>(static_cast<size_t>(s.rhsColumns), 0.0), 0.0};
 
     LinearSolution out;

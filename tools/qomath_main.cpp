@@ -32,6 +32,7 @@ int main(int argc, char** argv)
                  "Without a subcommand it runs the built-in demonstration.",
                  "qomath"};
     app.set_version_flag("--version", std::string("qomath ") + QOMATH_VERSION_TEXT);
+    app.footer("Exit status: 0 a usable result, 1 the solver ended without one, 2 bad usage or bad input.");
     app.require_subcommand(0, 1);
     app.fallthrough(false);
 
