@@ -6,7 +6,10 @@
 #include "containers/SharedStorage.h"
 #include "containers/Vector.h"
 #include "containers/Matrix.h"
+#include "containers/VectorArithmetic.h"
+#include "containers/MatrixArithmetic.h"
 #include "containers/SparseMatrix.h"
 
 #include "solvers/DenseCholeskySolver.h"
 #include "solvers/DenseGaussianSolver.h"
+#include "solvers/CholeskySolver.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <iosfwd>
 #include <type_traits>
@@ -155,6 +156,10 @@ public:
     {
         const int n = getSize();
         const T* p = getData();
+        if (stride == 1) {
+            std::copy(p, p + n, out);  // a block move for plain elements
+            return;
+        }
         for (int i = 0; i < n; ++i) out[i] = p[i * stride];
     }
 

@@ -39,4 +39,30 @@ void DGEMM(const char* transa, qo_charlen transaLen, const char* transb,
            static_cast<qo_fortran::flen>(transbLen));
 }
 
+void DSYRK(const char* uplo, qo_charlen uploLen, const char* trans, qo_charlen transLen,
+           const int* n, const int* k, const double* alpha, const double* a,
+           const int* lda, const double* beta, double* c, const int* ldc)
+{
+    dsyrk_(uplo, trans, n, k, alpha, a, lda, beta, c, ldc,
+           static_cast<qo_fortran::flen>(uploLen), static_cast<qo_fortran::flen>(transLen));
+}
+
+void DTRSM(const char* side, qo_charlen sideLen, const char* uplo, qo_charlen uploLen,
+           const char* transa, qo_charlen transaLen, const char* diag, qo_charlen diagLen,
+           const int* m, const int* n, const double* alpha, const double* a,
+           const int* lda, double* b, const int* ldb)
+{
+    dtrsm_(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb,
+           static_cast<qo_fortran::flen>(sideLen), static_cast<qo_fortran::flen>(uploLen),
+           static_cast<qo_fortran::flen>(transaLen), static_cast<qo_fortran::flen>(diagLen));
+}
+
+void DTRSV(const char* uplo, qo_charlen uploLen, const char* trans, qo_charlen transLen,
+           const char* diag, qo_charlen diagLen, const int* n, const double* a,
+           const int* lda, double* x, const int* incx)
+{
+    dtrsv_(uplo, trans, diag, n, a, lda, x, incx, static_cast<qo_fortran::flen>(uploLen),
+           static_cast<qo_fortran::flen>(transLen), static_cast<qo_fortran::flen>(diagLen));
+}
+
 } // extern "C"

@@ -22,6 +22,16 @@ void dgemm_(const char* transa, const char* transb, const int* m, const int* n,
             const int* k, const double* alpha, const double* a, const int* lda,
             const double* b, const int* ldb, const double* beta, double* c,
             const int* ldc, qo_fortran::flen, qo_fortran::flen);
+void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k,
+            const double* alpha, const double* a, const int* lda, const double* beta,
+            double* c, const int* ldc, qo_fortran::flen, qo_fortran::flen);
+void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag,
+            const int* m, const int* n, const double* alpha, const double* a,
+            const int* lda, double* b, const int* ldb, qo_fortran::flen,
+            qo_fortran::flen, qo_fortran::flen, qo_fortran::flen);
+void dtrsv_(const char* uplo, const char* trans, const char* diag, const int* n,
+            const double* a, const int* lda, double* x, const int* incx,
+            qo_fortran::flen, qo_fortran::flen, qo_fortran::flen);
 void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info,
              qo_fortran::flen);
 void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a,

@@ -23,6 +23,23 @@ QO_KERNEL_API void DGEMM(const char* transa, qo_charlen transaLen,
                          const double* alpha, const double* a, const int* lda,
                          const double* b, const int* ldb, const double* beta,
                          double* c, const int* ldc);
+QO_KERNEL_API void DSYRK(const char* uplo, qo_charlen uploLen,
+                         const char* trans, qo_charlen transLen,
+                         const int* n, const int* k, const double* alpha,
+                         const double* a, const int* lda, const double* beta,
+                         double* c, const int* ldc);
+QO_KERNEL_API void DTRSM(const char* side, qo_charlen sideLen,
+                         const char* uplo, qo_charlen uploLen,
+                         const char* transa, qo_charlen transaLen,
+                         const char* diag, qo_charlen diagLen,
+                         const int* m, const int* n, const double* alpha,
+                         const double* a, const int* lda, double* b,
+                         const int* ldb);
+QO_KERNEL_API void DTRSV(const char* uplo, qo_charlen uploLen,
+                         const char* trans, qo_charlen transLen,
+                         const char* diag, qo_charlen diagLen,
+                         const int* n, const double* a, const int* lda,
+                         double* x, const int* incx);
 
 // Cholesky factorization A = U'U (uplo 'U') or LL' (uplo 'L') in place.
 // `block` is a blocking hint: values above 0 ask for a blocked factorization

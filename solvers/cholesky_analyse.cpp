@@ -1,0 +1,53 @@
+// Symbolic analysis: minimum-degree order, elimination tree, postorder of
+// the order, column counts and supernodes.
+#include "solvers/cholesky_supernodal.h"
+
+namespace QoMathLA {
+namespace cholesky {
+
+bool analyse(int n, const int* rowStart, const int* colIndex, Analysis& out)
+{
+    out = Analysis();
+    if (n <= 0) {
+        out.superStart.assign(1, 0);
+        out.rowStart.assign(1, 0);
+        out.valueStart.assign(1, 0);
+        out.assemblyStart.assign(1, 0);
+        return true;
+    }
+    const int nnz = rowStart[n];
+    std::vector<int> order(n), pinv(n), work(4 * n);
+    if (!minimumDegreeOrder(n, rowStart, colIndex, order.data())) return false;
+
+    // Postorder the elimination tree of the minimum-degree order, so that
+    // supernodes are contiguous and every subtree is a range of columns.
+    for (int p = 0; p < n; ++p) pinv[order[p]] = p;
+    {
+        std::vector<int> upperStart(n + 1), upperRow(nnz);
+        permutedUpper(n, rowStart, colIndex, pinv.data(), upperStart.data(), upperRow.data(),
+                      work.data());
+        std::vector<int> parent0(n), post(n);
+        eliminationTree(n, upperStart.data(), upperRow.data(), parent0.data(), work.data());
+        postorder(n, parent0.data(), post.data(), work.data());
+        out.perm.resize(n);
+        for (int k = 0; k < n; ++k) out.perm[k] = order[post[k]];
+        for (int k = 0; k < n; ++k) pinv[post[k]] = k;  // old tree label -> new
+        out.parent.resize(n);
+        for (int k = 0; k < n; ++k) {
+            const int p = parent0[post[k]];
+            out.parent[k] = p == -1 ? -1 : pinv[p];
+        }
+    }
+    for (int p = 0; p < n; ++p) pinv[out.perm[p]] = p;
+
+    std::vector<int> lowerStart(n + 1), lowerRow(nnz), source(nnz);
+    permutedLower(n, rowStart, colIndex, pinv.data(), lowerStart.data(), lowerRow.data(),
+                  source.data(), work.data());
+    out.colCount.resize(n);
+    columnCounts(n, lowerStart.data(), lowerRow.data(), out.parent.data(), out.colCount.data(),
+                 work.data());
+    return supernodalStructure(n, lowerStart.data(), lowerRow.data(), source.data(), out);
+}
+
+} // namespace cholesky
+} // namespace QoMathLA

@@ -1,0 +1,96 @@
+#pragma once
+// Array-level core of the sparse Cholesky solver: fill-reducing ordering,
+// symbolic analysis, supernodal factorization L L' = P A P' and the two
+// triangular solves. Every index here is 0-based.
+//
+// The symmetric matrix A of order n is given as a compressed-row pattern
+// (rowStart[n + 1], colIndex) whose entry p is value p of the caller's value
+// array; only the entries with column >= row (its upper triangle) define A.
+//
+// The factor is a sequence of supernodes: supernode s holds the columns
+// superStart[s] .. superStart[s + 1] - 1 of L, which share one row pattern
+// rows[rowStart[s] .. rowStart[s + 1] - 1] (its own columns first, then the
+// rows below in increasing order), stored as one dense column-major block
+// of nsrow x nscol values starting at L[valueStart[s]].
+#include <vector>
+
+namespace QoMathLA {
+namespace cholesky {
+
+// Views of the supernodal structure, pointing into the solver's vectors.
+struct Supernodal {
+    int n = 0;                             // order of the factor
+    int nsuper = 0;                        // number of supernodes
+    int maxRows = 0;                       // largest row count of a supernode
+    const int* superStart = nullptr;       // nsuper + 1
+    const int* rowStart = nullptr;         // nsuper + 1
+    const int* valueStart = nullptr;       // nsuper + 1
+    const int* superOf = nullptr;          // n: supernode of each column
+    const int* rows = nullptr;             // rowStart[nsuper] row indices
+    const int* assemblyStart = nullptr;    // nsuper + 1
+    const int* assemblySource = nullptr;   // position of each entry of A in its value array
+    const int* assemblyTarget = nullptr;   // and its place in L
+};
+
+// Result of the analysis, with the sizes it found.
+struct Analysis {
+    std::vector<int> perm;         // perm[p] = row of A eliminated at step p
+    std::vector<int> parent;       // elimination tree in factor order, -1 at a root
+    std::vector<int> colCount;     // entries of each column of L, diagonal included
+    std::vector<int> superStart, rowStart, valueStart, superOf;
+    std::vector<int> rows, assemblyStart, assemblySource, assemblyTarget;
+    int nsuper = 0;
+    int maxRows = 0;
+    long long factorSize = 0;      // values of L, zeros of the supernodal blocks included
+    long long updateSize = 0;      // largest update block of the factorization
+};
+
+// perm = approximate-minimum-degree order of the pattern A + A'.
+// Returns false when the ordering fails (out of memory).
+bool minimumDegreeOrder(int n, const int* rowStart, const int* colIndex, int* perm);
+
+// Triangles of P A P' by columns, pinv[i] = new place of row i. lower: column
+// j holds rows i >= j, source[q] the position in A of entry q. upper (when
+// wanted) holds the rows i < j of column j, pattern only. Starts have n + 1
+// entries; the index arrays one per entry of A's upper triangle.
+void permutedLower(int n, const int* rowStart, const int* colIndex, const int* pinv,
+                   int* lowerStart, int* lowerRow, int* source, int* work);
+void permutedUpper(int n, const int* rowStart, const int* colIndex, const int* pinv,
+                   int* upperStart, int* upperRow, int* work);
+
+// Elimination tree from the strict upper triangle by columns. work: n.
+void eliminationTree(int n, const int* upperStart, const int* upperRow, int* parent,
+                     int* work);
+
+// post[k] = k-th node of a depth-first postorder of the forest. work: 3n.
+void postorder(int n, const int* parent, int* post, int* work);
+
+// Column counts of L, diagonal included, for a postordered tree (children
+// numbered below their parents, every subtree contiguous). lower as above.
+// work: 4n.
+void columnCounts(int n, const int* lowerStart, const int* lowerRow, const int* parent,
+                  int* colCount, int* work);
+
+// Relaxed supernodes and their row patterns, block sizes and the map by
+// which the entries of A land in L. Needs parent, colCount and the lower
+// triangle of the postordered P A P'. Returns false when the factor would
+// not fit in 32-bit positions.
+bool supernodalStructure(int n, const int* lowerStart, const int* lowerRow,
+                         const int* source, Analysis& out);
+
+// The whole symbolic step: ordering, postorder, counts and supernodes.
+// Returns false when the ordering fails or the factor is too large.
+bool analyse(int n, const int* rowStart, const int* colIndex, Analysis& out);
+
+// Numeric factorization of P A P' into L, with a = the values of A.
+// update: the analysis's updateSize reals; iwork: 3 nsuper + n + 2 maxRows + 1.
+// Returns 0, or the 1-based column (in factor order) whose pivot is not
+// positive; L is then incomplete.
+int factorize(const Supernodal& f, const double* a, double* L, double* update, int* iwork);
+
+// x <- L^-1 x and x <- L'^-1 x, in factor order. work: maxRows reals.
+void solveLower(const Supernodal& f, const double* L, double* x, double* work);
+void solveLowerTransposed(const Supernodal& f, const double* L, double* x, double* work);
+
+} // namespace cholesky
+} // namespace QoMathLA

@@ -1,0 +1,101 @@
+// Counts the element blocks (array allocations) each operation makes, to
+// show that results are handed out without copies and that views reach the
+// kernels as they are. This executable replaces the global array new.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "QoMathNumerics.h"
+
+namespace {
+bool counting = false;
+int blocks = 0;
+} // namespace
+
+void* operator new[](std::size_t size)
+{
+    if (counting) ++blocks;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace QoMathLA;
+
+namespace {
+
+template <class F>
+int blocksMadeBy(F&& f)
+{
+    blocks = 0;
+    counting = true;
+    f();
+    counting = false;
+    return blocks;
+}
+
+Matrix<double> filled(int m, int n)
+{
+    Matrix<double> A(m, n);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < m; ++i) A(i, j) = 1.0 + i + 0.5 * j * j;
+    return Matrix<double>(A, false);
+}
+
+} // namespace
+
+TEST(ElementBlocks, VectorResultsAreTheOnlyBlockMade)
+{
+    Matrix<double> M = filled(3, 4);
+    const Vector<double> a = M.row(0), b = M.row(2);  // stride 3
+    Vector<double> c = M.row(1);
+    Vector<double> r;
+    EXPECT_EQ(blocksMadeBy([&] { r = a + b; }), 1);
+    EXPECT_EQ(blocksMadeBy([&] { r = a - b; }), 1);
+    EXPECT_EQ(blocksMadeBy([&] { r = a ^ b; }), 1);
+    EXPECT_EQ(blocksMadeBy([&] { r = a / 2.0; }), 1);
+    EXPECT_EQ(blocksMadeBy([&] { r = -a; }), 1);
+    EXPECT_EQ(blocksMadeBy([&] { r = concatenate(a, b); }), 1);
+    EXPECT_EQ(blocksMadeBy([&] { r = log2(c); }), 1);
+    EXPECT_EQ(blocksMadeBy([&] { c += b; c -= a; c ^= b; c /= b; c *= 2.0; c += 1.0; }), 0);
+    EXPECT_EQ(blocksMadeBy([&] { (void)(a * b); }), 0);
+}
+
+TEST(ElementBlocks, ProductsPassViewsToTheKernels)
+{
+    Matrix<double> big = filled(6, 5);
+    const Matrix<double> A = big(Range(1, 3), Range(0, 3));  // 3 x 4, leading dimension 6
+    const Matrix<double> At = big(Range(0, 3), Range(1, 3)).getTranspose();  // 3 x 4
+    Matrix<double> holder = filled(2, 4);
+    const Vector<double> strided = holder.row(1);
+    const Vector<double> compact(holder.row(1), true);
+    ASSERT_EQ(strided.stride, 2);
+    ASSERT_EQ(compact.stride, 1);
+    Vector<double> y;
+    Matrix<double> P;
+    EXPECT_EQ(blocksMadeBy([&] { y = A * strided; }), 1) << "the row view is passed with its stride";
+    EXPECT_EQ(blocksMadeBy([&] { y = At * compact; }), 1);
+    EXPECT_EQ(blocksMadeBy([&] { y = At * strided; }), 2) << "only the compact copy of x is added";
+    EXPECT_EQ(blocksMadeBy([&] { P = A * At.getTranspose(); }), 1);
+    EXPECT_EQ(blocksMadeBy([&] { P = At.appendToBottom(A); }), 1);
+    EXPECT_EQ(blocksMadeBy([&] { Matrix<double> N = -At; }), 1);
+    EXPECT_EQ(blocksMadeBy([&] { Matrix<double> S = A.scaleRowsBy(strided(Range(0, 4, 2))); }), 1);
+    EXPECT_EQ(blocksMadeBy([&] { Matrix<double> S = A.scaleColumnsBy(strided); }), 1);
+}
+
+// The gain analysis decomposes many small matrices: beyond s (and V) and
+// the copy of computeSVD, nothing is allocated.
+TEST(ElementBlocks, SmallSVDsAllocateOnlyTheirOutputs)
+{
+    for (int n : {2, 3, 6}) {
+        Matrix<double> A = filled(n, n);
+        Vector<double> s;
+        Matrix<double> V;
+        EXPECT_EQ(blocksMadeBy([&] { A.SVD(s, V, 30, false); }), 1) << n << " x " << n;
+        EXPECT_EQ(blocksMadeBy([&] { A.SVD(s, V, 30, true); }), 2) << n << " x " << n;
+        EXPECT_EQ(blocksMadeBy([&] { Matrix<double> U = A.computeSVD(s, V, 30, true); }), 3)
+            << n << " x " << n;
+    }
+}
