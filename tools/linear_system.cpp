@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cmath>
 #include <numeric>
 
@@ -27,7 +28,7 @@ struct MethodEntry {
 
 const MethodEntry kMethods[] = {
     {LinearMethod::Gauss, "gauss", false},
-    {LinearMethod::Cholesky, "cholesky", false},
+    {LinearMethod::Cholesky, "cholesky", true},
     {LinearMethod::DenseGauss, "dense-gauss", true},
     {LinearMethod::DenseCholesky, "dense-cholesky", true},
 };
@@ -102,6 +103,44 @@ std::vector<double> solveDense(const LinearSystem& s, LinearMethod method)
     for (int j = 0; j < s.rhsColumns; ++j)
         for (int i = 0; i < n; ++i) x[static_cast<size_t>(i) + static_cast<size_t>(j) * static_cast<size_t>(n)] = X(i, j);
     return x;
+}
+
+SparseMatrix<double> toSparse(const LinearSystem& s)
+{
+    return SparseMatrix<double>::fromTriplets(s.n, s.n, static_cast<int>(s.entries.size()), s.entries.row.data(),
+                                              s.entries.col.data(), s.entries.value.data());
+}
+
+// Each right-hand side column through a factorized sparse solver.
+template <class Solver>
+std::vector<double> solveColumns(const Solver& solver, const LinearSystem& s)
+{
+    const size_t n = static_cast<size_t>(s.n);
+    std::vector<double> x(n * static_cast<size_t>(s.rhsColumns));
+    for (int c = 0; c < s.rhsColumns; ++c) {
+        Vector<double> b(s.n, s.rhs.data() + static_cast<size_t>(c) * n);
+        Vector<double> xc(solver.solve(b));
+        for (int i = 0; i < s.n; ++i) x[static_cast<size_t>(c) * n + static_cast<size_t>(i)] = xc[i];
+    }
+    return x;
+}
+
+std::vector<double> solveSparseCholesky(const LinearSystem& s)
+{
+    SparseMatrix<double> A = toSparse(s);
+    std::unique_ptr<CholeskySolver> solver;
+    try {
+        solver = std::make_unique<CholeskySolver>(A);
+    } catch (const xmsg&) {
+        throw NoResult("the matrix is not positive definite: a diagonal entry is zero or missing");
+    }
+    solver->initialize();
+    int info = 0;
+    solver->factorize(info);
+    if (info != 0)
+        throw NoResult("the matrix is not positive definite (leading minor of order " + std::to_string(info) +
+                       " of the reordered matrix)");
+    return solveColumns(*solver, s);
 }
 
 } // namespace
@@ -209,7 +248,8 @@ LinearSolution solveLinearSystem(const LinearSystem& s, LinearMethod method)
     LinearSolution out;
     auto start = std::chrono::steady_clock::now();
     try {
-        out.x = solveDense(s, method);
+        if (method == LinearMethod::Cholesky) out.x = solveSparseCholesky(s);
+        else out.x = solveDense(s, method);
     } catch (const xmsg& e) {
         if (e.code == 6) throw NoResult("the matrix is not positive definite (" + e.message + ")");
         if (e.code == 7) throw NoResult("the matrix is singular (" + e.message + ")");

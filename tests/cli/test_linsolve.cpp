@@ -12,7 +12,7 @@ using namespace cli_test;
 
 namespace {
 
-const std::vector<std::string> kDenseMethods{"dense-gauss", "dense-cholesky"};
+const std::vector<std::string> kMethods{"cholesky", "dense-gauss", "dense-cholesky"};
 
 double backwardErrorOf(const std::string& text)
 {
@@ -38,7 +38,7 @@ std::vector<std::string> filesIn(const std::string& dir)
 // The shipped Laplacian with its right-hand side: the solution is all ones.
 TEST(Linsolve, ShippedSystemByEveryMethod)
 {
-    for (const std::string& method : kDenseMethods) {
+    for (const std::string& method : kMethods) {
         ToolRun r = runTool({"linsolve", example("system.mtx"), example("rhs.mtx"), "--method", method});
         ASSERT_EQ(r.status, 0) << method << ": " << r.err;
         qoio::MatrixMarket x = qoio::parseMatrixMarket(r.out, "stdout");
@@ -64,7 +64,7 @@ TEST(Linsolve, RightHandSidesAndOutputFile)
                               "1 1 2\n2 1 1\n3 1 2\n4 1 1\n6 1 1\n7 1 2\n8 1 1\n9 1 2\n"
                               "1 2 4\n2 2 2\n3 2 4\n4 2 2\n6 2 2\n7 2 4\n8 2 2\n9 2 4\n1 3 1\n5 1 0\n5 2 0\n");
     writeFile(dir + "/x.mtx", "old contents\n");
-    ToolRun r = runTool({"linsolve", example("system.mtx"), dir + "/b.mtx", "--method", "dense-cholesky", "-o", dir + "/x.mtx"});
+    ToolRun r = runTool({"linsolve", example("system.mtx"), dir + "/b.mtx", "--method", "cholesky", "-o", dir + "/x.mtx"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Solution written to"), std::string::npos);
     EXPECT_LT(backwardErrorOf(r.out), 1e-15);
@@ -137,6 +137,8 @@ TEST(Linsolve, SolverFailures)
         {"singular.mtx", "dense-gauss", 1, "singular"},
         {"unsym.mtx", "dense-cholesky", 2, "unsym.mtx: dense-cholesky needs a symmetric matrix, but entry (2, 1) differs from (1, 2)"},
         {"indef.mtx", "dense-cholesky", 1, "not positive definite"},
+        {"indef.mtx", "cholesky", 1, "not positive definite"},
+        {"unsym.mtx", "cholesky", 2, "needs a symmetric matrix"},
     };
     for (const Case& c : cases) {
         ToolRun r = runTool({"linsolve", dir + "/" + c.file, "--method", c.method});
