@@ -13,3 +13,4 @@
 #include "solvers/DenseCholeskySolver.h"
 #include "solvers/DenseGaussianSolver.h"
 #include "solvers/CholeskySolver.h"
+#include "solvers/GaussianSolver.h"

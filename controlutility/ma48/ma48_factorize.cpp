@@ -1,0 +1,74 @@
+// MA48BD: numeric factorization of A(1..NE), in the input order of the
+// analysis, with the analysed preorder and method. The three trailing
+// arguments are accepted and not used.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "kernels/ma48.h"
+#include "controlutility/ma48/ma48_layout.h"
+
+namespace {
+// Left-looking factor storage, relative to the multifrontal trial, at
+// which the factorization switches method.
+constexpr double kSwitchGain = 2.5;
+
+// From the left-looking analysis to its multifrontal alternative.
+void switchMethod(const qo_ma48::Keep& k)
+{
+    k.method() = std::abs(k.altMethod());
+    std::copy(k.altQa(), k.altQa() + k.n, k.Qa());
+    k.nblocks() = 1;
+    k.nzoff() = 0;
+    k.altMethod() = 0;
+}
+}
+
+extern "C" void MA48BD(const int* m, const int* n, const int* ne, const int* job,
+                       const int* la, double* a, int* irn, int* jcn, int* keep,
+                       const double* cntl, const int* icntl, double* w, int* iw,
+                       int* info, double* rinfo, const int* /*extra1*/,
+                       const int* /*extra2*/, const double* /*extra3*/)
+{
+    using namespace qo_ma48;
+    for (int i = 0; i < 12; ++i) info[i] = 0;
+    rinfo[0] = 0.0;
+    if (*m < 1 || *n < 1 || *m != *n) { info[0] = kErrOrder; return; }
+    if (*ne < 1) { info[0] = kErrEntries; return; }
+    if (*job < 1 || *job > 3) { info[0] = kErrJob; return; }
+    const int N = *n;
+    const Keep k{keep, N};
+    if (k.state() < kAnalysed || k.order() != N || k.ne() != *ne) {
+        info[0] = kErrState;
+        return;
+    }
+    k.state() = kAnalysed;
+    if (k.altRoom() && k.method() == kLeftLooking && k.altMethod() < 0) switchMethod(k);
+    const Controls c = readControls(cntl, icntl);
+    // The summed values go behind the input entries; the factors may
+    // overwrite both once the library has read them.
+    const int nz = k.nz();
+    if (static_cast<long long>(*ne) + nz > *la) { info[0] = kErrStorage; return; }
+    double* ax = a + *ne;
+    if (!gatherValues(N, *ne, a, jcn, nz, ax)) { info[0] = kErrValue; return; }
+    long long need = 0;
+    double flops = 0.0;
+    int flag = factorNumeric(N, jcn, jcn + N + 1, ax, c, k, *la, a, irn, w, iw, need, flops,
+                             true, true);
+    if (flag == kErrStorage && k.altRoom() && k.method() == kLeftLooking &&
+        k.altMethod() > 0) {
+        // The left-looking factors do not fit: the alternative may.
+        switchMethod(k);
+        flag = factorNumeric(N, jcn, jcn + N + 1, ax, c, k, *la, a, irn, w, iw, need, flops,
+                             true, true);
+    }
+    info[2] = info[3] = need > INT_MAX ? INT_MAX : static_cast<int>(need);
+    info[0] = flag;
+    if (flag != kOk) return;
+    k.state() = kFactorized;
+    // These values filled the left-looking factors in far beyond the
+    // multifrontal trial: the next factorization takes the alternative.
+    if (k.altRoom() && k.method() == kLeftLooking && k.altMethod() > 0 &&
+        need > kSwitchGain * k.altNeed())
+        k.altMethod() = -k.altMethod();
+}

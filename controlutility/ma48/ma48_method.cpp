@@ -1,0 +1,112 @@
+// Trial factorizations of the analysis: they choose the numeric method and
+// measure the factor storage.
+//
+// The method is judged on the given values. The left-looking method is
+// the default; the multifrontal one is tried when the left-looking factors
+// fill in much, and taken when its factors are clearly smaller or when the
+// elimination is large and dense and it takes fewer flops. Otherwise it is
+// kept (for N >= 6) as the alternative that a factorization switches to
+// when later values make the left-looking fill grow far beyond it.
+//
+// The storage is measured with the given values and with "stressed" ones:
+// the diagonal entries multiplied by factors spread over twelve orders of
+// magnitude. Later factorizations of one pattern often bring such
+// diagonals (interior-point Newton matrices do); threshold pivoting then
+// rejects diagonal pivots and fills in differently, and the storage asked
+// for covers both.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "controlutility/ma48/ma48_layout.h"
+
+namespace qo_ma48 {
+
+namespace {
+
+// Measured on interior-point Newton matrices of QP test problems.
+constexpr double kTryFrontalFill = 3.0;      // factor entries per matrix entry
+constexpr double kFrontalGain = 2.0;         // storage ratio that decides
+constexpr double kFrontalDenseFlops = 1.0e8; // left-looking flops of a "dense" case
+
+struct Trial {
+    int flag = kOk;
+    long long need = 0;
+    double flops = 0.0;
+};
+
+Trial run(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
+          const Keep& keep, int la, double* a, int* irn, double* w, int* iw)
+{
+    Trial t;
+    t.flag = factorNumeric(n, Ap, Ai, ax, c, keep, la, a, irn, w, iw, t.need, t.flops, false,
+                           false);
+    return t;
+}
+
+int clampInt(long long v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
+
+} // namespace
+
+int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
+                 const Keep& keep, int la, double* a, int* irn, int* iw, int* info,
+                 double* rinfo, long long& need)
+{
+    const int nz = Ap[n];
+    std::vector<double> w(n), stressed(ax, ax + nz);
+    unsigned long long state = 0x2545F4914F6CDD1DULL;  // fixed: the analysis is reproducible
+    for (int j = 0; j < n; ++j)
+        for (int p = Ap[j]; p < Ap[j + 1]; ++p)
+            if (Ai[p] == j) {
+                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                const double u = static_cast<double>(state >> 11) * 0x1.0p-53;
+                stressed[p] *= std::pow(10.0, -8.0 + 12.0 * u);
+            }
+    if (keep.altRoom()) keep.altMethod() = 0;
+    auto stressedNeed = [&](const Keep& k, long long given) {
+        const Trial s = run(n, Ap, Ai, stressed.data(), c, k, la, a, irn, w.data(), iw);
+        return s.flag >= 0 ? std::max(given, s.need) : given;
+    };
+
+    if (c.method == kFrontalSym || c.method == kFrontalUnsym) {
+        const int flag = orderFrontal(n, Ap, Ai, ax, c, c.method == kFrontalUnsym, keep, *rinfo);
+        if (flag != kOk) return flag;
+        const Trial t = run(n, Ap, Ai, ax, c, keep, la, a, irn, w.data(), iw);
+        need = t.flag >= 0 ? stressedNeed(keep, t.need) : t.need;
+        info[10] = clampInt(need);
+        return t.flag;
+    }
+    Trial chosen = run(n, Ap, Ai, ax, c, keep, la, a, irn, w.data(), iw);
+    need = chosen.need;
+    if (chosen.flag < 0) return chosen.flag;
+    info[9] = clampInt(chosen.need);
+    long long altNeed = 0;
+    if (c.method != kLeftLooking && chosen.need > kTryFrontalFill * nz) {
+        std::vector<int> other(keep.k, keep.k + 10 * static_cast<std::size_t>(n) + 7);
+        const Keep k2{other.data(), n};
+        double estimate = 0.0;
+        Trial mf;
+        mf.flag = orderFrontal(n, Ap, Ai, ax, c, false, k2, estimate);
+        if (mf.flag == kOk) mf = run(n, Ap, Ai, ax, c, k2, la, a, irn, w.data(), iw);
+        if (mf.flag >= 0) {
+            info[10] = clampInt(mf.need);
+            if (chosen.need > kFrontalGain * mf.need ||
+                (chosen.flops > kFrontalDenseFlops && chosen.flops > mf.flops)) {
+                std::copy(other.begin(), other.end(), keep.k);
+                if (keep.altRoom()) keep.altMethod() = 0;
+                chosen = mf;
+                *rinfo = estimate;
+            } else if (keep.altRoom()) {
+                altNeed = stressedNeed(k2, mf.need);
+                keep.altMethod() = k2.method();
+                keep.altNeed() = clampInt(mf.need);
+                std::copy(k2.Qa(), k2.Qa() + n, keep.altQa());
+            }
+        }
+    }
+    need = std::max(stressedNeed(keep, chosen.need), altNeed);
+    return chosen.flag;
+}
+
+} // namespace qo_ma48
