@@ -27,7 +27,7 @@ struct MethodEntry {
 };
 
 const MethodEntry kMethods[] = {
-    {LinearMethod::Gauss, "gauss", false},
+    {LinearMethod::Gauss, "gauss", true},
     {LinearMethod::Cholesky, "cholesky", true},
     {LinearMethod::DenseGauss, "dense-gauss", true},
     {LinearMethod::DenseCholesky, "dense-cholesky", true},
@@ -113,7 +113,7 @@ SparseMatrix<double> toSparse(const LinearSystem& s)
 
 // Each right-hand side column through a factorized sparse solver.
 template <class Solver>
-std::vector<double> solveColumns(const Solver& solver, const LinearSystem& s)
+std::vector<double> solveColumns(Solver& solver, const LinearSystem& s)
 {
     const size_t n = static_cast<size_t>(s.n);
     std::vector<double> x(n * static_cast<size_t>(s.rhsColumns));
@@ -141,6 +141,19 @@ std::vector<double> solveSparseCholesky(const LinearSystem& s)
         throw NoResult("the matrix is not positive definite (leading minor of order " + std::to_string(info) +
                        " of the reordered matrix)");
     return solveColumns(*solver, s);
+}
+
+std::vector<double> solveSparseGauss(const LinearSystem& s)
+{
+    try {
+        GaussianSolver solver(toSparse(s));
+        solver.initialize();
+        solver.factorize();
+        return solveColumns(solver, s);
+    } catch (int) {
+        // The sparse LU reports every failure alike; on a valid square matrix it means singular.
+        throw NoResult("the matrix is singular (the sparse LU found no usable pivot sequence)");
+    }
 }
 
 } // namespace
@@ -248,7 +261,8 @@ LinearSolution solveLinearSystem(const LinearSystem& s, LinearMethod method)
     LinearSolution out;
     auto start = std::chrono::steady_clock::now();
     try {
-        if (method == LinearMethod::Cholesky) out.x = solveSparseCholesky(s);
+        if (method == LinearMethod::Gauss) out.x = solveSparseGauss(s);
+        else if (method == LinearMethod::Cholesky) out.x = solveSparseCholesky(s);
         else out.x = solveDense(s, method);
     } catch (const xmsg& e) {
         if (e.code == 6) throw NoResult("the matrix is not positive definite (" + e.message + ")");

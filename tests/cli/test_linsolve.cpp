@@ -12,7 +12,7 @@ using namespace cli_test;
 
 namespace {
 
-const std::vector<std::string> kMethods{"cholesky", "dense-gauss", "dense-cholesky"};
+const std::vector<std::string> kMethods{"gauss", "cholesky", "dense-gauss", "dense-cholesky"};
 
 double backwardErrorOf(const std::string& text)
 {
@@ -54,7 +54,7 @@ TEST(Linsolve, ShippedSystemByEveryMethod)
 // summary, and replaces an existing file.
 TEST(Linsolve, RightHandSidesAndOutputFile)
 {
-    ToolRun ones = runTool({"linsolve", "-", "--method", "dense-gauss"}, "", readFile(example("system.mtx")));
+    ToolRun ones = runTool({"linsolve", "-"}, "", readFile(example("system.mtx")));  // gauss by default
     ASSERT_EQ(ones.status, 0) << ones.err;
     for (double v : qoio::parseMatrixMarket(ones.out, "stdout").dense) EXPECT_NEAR(v, 1.0, 1e-13);
 
@@ -135,6 +135,7 @@ TEST(Linsolve, SolverFailures)
         std::string expected;
     } cases[] = {
         {"singular.mtx", "dense-gauss", 1, "singular"},
+        {"singular.mtx", "gauss", 1, "singular"},
         {"unsym.mtx", "dense-cholesky", 2, "unsym.mtx: dense-cholesky needs a symmetric matrix, but entry (2, 1) differs from (1, 2)"},
         {"indef.mtx", "dense-cholesky", 1, "not positive definite"},
         {"indef.mtx", "cholesky", 1, "not positive definite"},
