@@ -16,6 +16,8 @@ struct Command {
     std::function<int()> run;
 };
 
+Command addQpCommand(CLI::App& app);
+Command addAnalyzeCommand(CLI::App& app);
 Command addLinsolveCommand(CLI::App& app);
 Command addDemoCommand(CLI::App& app);
 

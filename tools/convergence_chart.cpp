@@ -7,6 +7,10 @@
 
 namespace qomath_tool {
 
+namespace {
+const double kResolutionDecade = -11.0;
+}
+
 std::string convergenceSvg(const std::vector<IterationRecord>& table, const std::string& title)
 {
     const double width = 760, height = 460, left = 80, right = 190, top = 50, bottom = 60;
@@ -34,6 +38,13 @@ std::string convergenceSvg(const std::vector<IterationRecord>& table, const std:
             }
         }
     if (!(lo <= hi)) lo = -1.0, hi = 1.0;
+    // The solver's log prints these measures with 11 decimals, so a value
+    // below its resolution reads as 0; such values are drawn on the bottom
+    // line, one decade below the resolution.
+    bool belowResolution = false;
+    for (const IterationRecord& r : table)
+        for (const Series& s : series) belowResolution = belowResolution || r.*s.value == 0.0;
+    if (belowResolution) lo = std::min(lo, kResolutionDecade - 1.0);
     int decadeLo = static_cast<int>(std::floor(lo)), decadeHi = static_cast<int>(std::ceil(hi));
     if (decadeHi == decadeLo) ++decadeHi;
     decadeLo = std::max(decadeLo, decadeHi - 40);
@@ -70,14 +81,18 @@ std::string convergenceSvg(const std::vector<IterationRecord>& table, const std:
         std::string points;
         for (const IterationRecord& r : table) {
             double v = r.*series[s].value;
-            if (!(v > 0.0) || !std::isfinite(v)) continue;
-            points += (points.empty() ? "" : " ") + svgNumber(xOf(r.iteration)) + "," + svgNumber(yOf(std::log10(v)));
+            if (v < 0.0 || !std::isfinite(v)) continue;
+            double y = v == 0.0 ? yOf(decadeLo) : yOf(std::log10(v));
+            points += (points.empty() ? "" : " ") + svgNumber(xOf(r.iteration)) + "," + svgNumber(y);
         }
         if (!points.empty()) svg.polyline(points, series[s].colour, 1.8);
         double ly = top + 14 + 22.0 * static_cast<double>(s);
         svg.line(left + plotW + 14, ly - 4, left + plotW + 36, ly - 4, series[s].colour, 2.5);
         svg.text(left + plotW + 42, ly, series[s].name, 11);
     }
+    if (belowResolution)
+        svg.text(left + plotW + 14, top + 14 + 22.0 * 3 + 8, "bottom line: below the log's", 10, "start", 0.0, "#666"),
+            svg.text(left + plotW + 14, top + 14 + 22.0 * 3 + 22, "resolution of 1e-11", 10, "start", 0.0, "#666");
     if (table.empty()) svg.text(left + plotW / 2, top + plotH / 2, "no iteration table in the solver's log", 13, "middle");
     return svg.str();
 }

@@ -8,7 +8,8 @@ namespace qomath_tool {
 
 // An SVG line chart of a QP run: relative primal infeasibility, relative
 // dual infeasibility and relative gap per iteration, on a log scale. Values
-// that are zero, negative or not finite are left out of their line.
+// that are negative or not finite are left out of their line; zeros (below
+// the log's resolution) are drawn on the bottom line.
 std::string convergenceSvg(const std::vector<IterationRecord>& table, const std::string& title);
 
 } // namespace qomath_tool

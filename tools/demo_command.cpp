@@ -1,21 +1,64 @@
 // qomath demo: the built-in examples, end to end.
 #include "commands.h"
 #include "embedded_examples.h"
+#include "gain_analysis.h"
 #include "linear_system.h"
+#include "qp_run.h"
 #include "tool_error.h"
 
+#include "io/csv_reader.h"
 #include "io/matrix_market.h"
+#include "io/qps_reader.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace qomath_tool {
 
 namespace {
 
+// The number after `label` on the comment line of an example that starts with it.
+double documentedValue(const std::string& text, const std::string& label)
+{
+    size_t at = text.find(label);
+    return at == std::string::npos ? NAN : std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+// The double-integrator MPC problem of examples/mpc_qp.qps against the
+// optimum documented in its comments.
+bool demoQp()
+{
+    std::printf("== Model-predictive-control QP: examples/mpc_qp.qps\n");
+    std::string text(embeddedExample("mpc_qp.qps"));
+    qoio::QpModel model = qoio::parseQps(text, "mpc_qp.qps");
+    QpRunOptions options;
+    options.printLevel = 0;
+    QpRunResult r = runQp(model, options);
+    const double documented = documentedValue(text, "* Optimal objective");
+    std::printf("  %d variables, %d rows; status %d (%s), %d iterations, %.3f s\n", model.numCols(), model.numRows(),
+                r.status, qpStatusMeaning(r.status), r.iterations, r.seconds);
+    std::printf("  objective %.11g (documented optimum %.11g)\n", r.objective, documented);
+    std::printf("  first move U0 = %.6f; max primal residual %.2e, max dual residual %.2e\n\n", r.x.empty() ? NAN : r.x[0],
+                r.primalResidual, r.dualResidual);
+    return qpStatusUsable(r.status) && std::fabs(r.objective - documented) <= 1e-7 * std::fabs(documented);
+}
+bool demoAnalysis()
+{
+    std::printf("== Gain-matrix analysis: examples/gains_6x6.csv, 2 x 2 sub-matrices, threshold 200\n");
+    std::string text(embeddedExample("gains_6x6.csv"));
+    qoio::CsvMatrix gains = qoio::parseCsv(text, "gains_6x6.csv");
+    GainAnalysisOptions options;
+    options.size = 2;
+    options.threshold = 200.0;
+    checkAnalysisSettings(gains, options, "gains_6x6.csv");
+    GainAnalysisResult r = runGainAnalysis(gains, options);
+    std::cout << r.report << namedFindingsTable(gains, r.findings) << "\n";
+    return r.combinations == 225 && !r.findings.empty();
+}
 // The 9 x 9 Laplacian of examples/system.mtx with examples/rhs.mtx, whose
 // solution is all ones, by every available method.
 bool demoLinearSystem()
@@ -38,7 +81,9 @@ bool demoLinearSystem()
 
 int runDemo()
 {
-    bool good = demoLinearSystem();
+    bool good = demoQp();
+    good = demoAnalysis() && good;
+    good = demoLinearSystem() && good;
     return good ? kExitUsable : kExitNoResult;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace qomath_tool {
 
@@ -55,14 +56,25 @@ std::string gainHeatMapSvg(const HeatMapData& d, const std::vector<HeatMapFindin
     const double top = 50 + 0.5 * fontSize * static_cast<double>(longestCol);
     const double gridW = cell * d.cols, gridH = cell * d.rows;
     const double legendH = 24.0 + 18.0 * static_cast<double>(std::min<size_t>(worst.size(), std::size(outline)));
-    const double width = std::max(left + gridW + 30, 480.0), height = top + gridH + legendH + 30;
+    const size_t shown = std::min(worst.size(), std::size(outline));
+    std::vector<std::string> legend;
+    for (size_t f = 0; f < shown; ++f) {
+        std::string rows, cols;
+        for (int r : worst[f].rows) rows += (rows.empty() ? "" : ", ") + label(d.rowNames, r - 1);
+        for (int c : worst[f].cols) cols += (cols.empty() ? "" : ", ") + label(d.colNames, c - 1);
+        legend.push_back("condition " + shortNumber(worst[f].conditionNumber) + ": rows " + rows + "; columns " + cols);
+    }
+    double textWidth = 0.0;  // about 0.6 em per character at 11 px
+    for (const std::string& line : legend) textWidth = std::max(textWidth, 6.6 * static_cast<double>(line.size()));
+    const double width = std::max({left + gridW + 30, 480.0, left + 40 + textWidth});
+    const double height = top + gridH + legendH + 30;
 
     double logMax = -300.0;
     for (double v : d.values)
         if (v != 0.0 && std::isfinite(v)) logMax = std::max(logMax, std::log10(std::fabs(v)));
 
     SvgDocument svg(width, height);
-    svg.text(width / 2, 24, title, 15, "middle");
+    svg.text(20, 24, title, 15);
     const bool showValues = cell >= 36;
     for (int j = 0; j < d.cols; ++j) {
         double x = left + cell * j;
@@ -78,7 +90,6 @@ std::string gainHeatMapSvg(const HeatMapData& d, const std::vector<HeatMapFindin
     for (int i = 0; i < d.rows; ++i) svg.text(left - 6, top + cell * i + cell / 2 + fontSize / 3, label(d.rowNames, i), fontSize, "end");
 
     // Outline the worst findings, the worst last so that it lies on top.
-    const size_t shown = std::min(worst.size(), std::size(outline));
     for (size_t f = shown; f-- > 0;) {
         const double inset = 1.5 + 2.0 * static_cast<double>(f);
         for (int r : worst[f].rows)
@@ -89,12 +100,9 @@ std::string gainHeatMapSvg(const HeatMapData& d, const std::vector<HeatMapFindin
     double ly = top + gridH + 28;
     svg.text(left, ly, shown ? "Outlined: the worst sub-matrices by condition number" : "No sub-matrix exceeds the threshold", 12);
     for (size_t f = 0; f < shown; ++f) {
-        std::string rows, cols;
-        for (int r : worst[f].rows) rows += (rows.empty() ? "" : ", ") + label(d.rowNames, r - 1);
-        for (int c : worst[f].cols) cols += (cols.empty() ? "" : ", ") + label(d.colNames, c - 1);
         double y = ly + 18.0 * static_cast<double>(f + 1);
         svg.rect(left, y - 10, 12, 12, "none", outline[f], 2.0);
-        svg.text(left + 20, y, "condition " + shortNumber(worst[f].conditionNumber) + ": rows " + rows + "; columns " + cols, 11);
+        svg.text(left + 20, y, legend[f], 11);
     }
     return svg.str();
 }

@@ -37,6 +37,8 @@ int main(int argc, char** argv)
     app.fallthrough(false);
 
     std::vector<Command> commands;
+    commands.push_back(addQpCommand(app));
+    commands.push_back(addAnalyzeCommand(app));
     commands.push_back(addLinsolveCommand(app));
     commands.push_back(addDemoCommand(app));
 
