@@ -111,3 +111,27 @@ TEST(Analyze, BadInputs)
         EXPECT_EQ(lineCount(r.err), 1) << r.err;
     }
 }
+
+// Row weights for scaling 1 come from a file of one number per row; with
+// --sparse every candidate is analysed, zero gains or not.
+TEST(Analyze, WeightsAndSparseCandidates)
+{
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/w.csv", "weight\n1\n1\n2\n2\n1\n1\n");
+    writeFile(dir + "/w5.csv", "1\n1\n2\n2\n1\n");
+    ToolRun weighted = runTool({"analyze", example("gains_6x6.csv"), "--size", "2", "--threshold", "50", "--scaling",
+                                "1", "--weights", dir + "/w.csv", "--json"});
+    ASSERT_EQ(weighted.status, 0) << weighted.err;
+    EXPECT_EQ(parseJson(weighted.out)["scaling"].number, 1.0);
+
+    ToolRun wrong = runTool({"analyze", example("gains_6x6.csv"), "--size", "2", "--threshold", "50", "--scaling", "1",
+                             "--weights", dir + "/w5.csv"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("one row weight per row (6), given 5"), std::string::npos) << wrong.err;
+
+    ToolRun sparse = runTool({"analyze", example("gains_6x6.csv"), "--size", "2", "--threshold", "50", "--sparse", "--json"});
+    ASSERT_EQ(sparse.status, 0) << sparse.err;
+    Json j = parseJson(sparse.out);
+    EXPECT_EQ(j["combinations"].number, 225.0);
+    EXPECT_EQ(j["analyses"].number, 225.0);
+}
