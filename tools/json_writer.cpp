@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace qomath_tool {
 
@@ -34,8 +35,12 @@ std::string jsonNumber(double value)
 {
     if (!std::isfinite(value)) return "null";
     if (value == 0.0) return "0";  // also for -0.0
+    // The shortest of 15, 16 and 17 significant digits that reads back exactly.
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+        if (std::strtod(buffer, nullptr) == value) break;
+    }
     return buffer;
 }
 

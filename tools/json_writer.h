@@ -5,7 +5,7 @@
 #include <vector>
 
 // One JSON object built key by key and written in insertion order. Numbers
-// are written with 17 significant digits (they read back exactly); a NaN or
+// are written with the fewest digits (15 to 17) that read back exactly; a NaN or
 // infinite number, which JSON cannot hold, is written as null.
 namespace qomath_tool {
 
