@@ -17,6 +17,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path))
 {
     if (path_ == "-") return;
     if (path_.empty()) throw UsageError("an output file name is empty");
+    struct stat target;
+    if (stat(path_.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+        throw UsageError(path_ + ": is a directory, not an output file");
     std::vector<char> name(path_.begin(), path_.end());
     const char suffix[] = ".tmp-XXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);  // with the terminating zero
