@@ -17,6 +17,7 @@ struct Command {
 };
 
 Command addQpCommand(CLI::App& app);
+Command addMiqpCommand(CLI::App& app);
 Command addAnalyzeCommand(CLI::App& app);
 Command addLinsolveCommand(CLI::App& app);
 Command addDemoCommand(CLI::App& app);

@@ -3,6 +3,7 @@
 #include "embedded_examples.h"
 #include "gain_analysis.h"
 #include "linear_system.h"
+#include "miqp_run.h"
 #include "qp_run.h"
 #include "tool_error.h"
 
@@ -46,6 +47,26 @@ bool demoQp()
                 r.primalResidual, r.dualResidual);
     return qpStatusUsable(r.status) && std::fabs(r.objective - documented) <= 1e-7 * std::fabs(documented);
 }
+// The small MIQP of examples/small_miqp.mps against the optimum derived in
+// its comments.
+bool demoMiqp()
+{
+    std::printf("== Mixed-integer QP: examples/small_miqp.mps\n");
+    std::string text(embeddedExample("small_miqp.mps"));
+    qoio::QpModel model = qoio::parseQps(text, "small_miqp.mps");
+    MiqpRunResult r = runMiqp(model, "small_miqp.mps", kDefaultFreeBound);
+    if (!r.found) {
+        std::printf("  no integer-feasible point found\n\n");
+        return false;
+    }
+    std::printf("  point:");
+    for (size_t j = 0; j < r.x.size(); ++j) std::printf(" %s = %.6g", model.colNames[j].c_str(), r.x[j] == 0.0 ? 0.0 : r.x[j]);
+    std::printf("\n  objective %.10g (derived optimum 1.16 at N = 3, B = 0, S = 0, Y = 4)\n", r.objective);
+    std::printf("  %d nodes, node log %s in the working directory\n\n", r.nodes, r.logFile.c_str());
+    return std::fabs(r.objective - 1.16) < 1e-6;
+}
+// The 6 x 6 gain matrix of examples/gains_6x6.csv: the library's report and
+// the findings by name.
 bool demoAnalysis()
 {
     std::printf("== Gain-matrix analysis: examples/gains_6x6.csv, 2 x 2 sub-matrices, threshold 200\n");
@@ -82,6 +103,7 @@ bool demoLinearSystem()
 int runDemo()
 {
     bool good = demoQp();
+    good = demoMiqp() && good;
     good = demoAnalysis() && good;
     good = demoLinearSystem() && good;
     return good ? kExitUsable : kExitNoResult;

@@ -38,6 +38,7 @@ int main(int argc, char** argv)
 
     std::vector<Command> commands;
     commands.push_back(addQpCommand(app));
+    commands.push_back(addMiqpCommand(app));
     commands.push_back(addAnalyzeCommand(app));
     commands.push_back(addLinsolveCommand(app));
     commands.push_back(addDemoCommand(app));

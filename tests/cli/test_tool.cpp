@@ -13,7 +13,7 @@ TEST(Tool, HelpVersionAndUsage)
 
     ToolRun help = runTool({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* sub : {"qp", "analyze", "linsolve", "demo"}) {
+    for (const char* sub : {"qp", "miqp", "analyze", "linsolve", "demo"}) {
         EXPECT_NE(help.out.find(sub), std::string::npos) << sub;
         ToolRun h = runTool({sub, "--help"});
         EXPECT_EQ(h.status, 0) << sub;
@@ -45,7 +45,7 @@ TEST(Tool, DemoRunsFromAnyDirectory)
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"demo"}}) {
         ToolRun r = runTool(args, dir);
         EXPECT_EQ(r.status, 0) << r.err;
-        for (const char* part : {"objective 19.290469425 (documented optimum 19.290469425)", "Begin SVD analysis",
+        for (const char* part : {"objective 19.290469425 (documented optimum 19.290469425)", "objective 1.16 (derived optimum 1.16", "Begin SVD analysis",
                                  "known solution: x = 1"})
             EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     }
