@@ -53,6 +53,14 @@ int runQpCommand(const QpOptions& o)
     const std::string name = o.path == "-" ? "<stdin>" : o.path;
     qoio::QpModel model = qoio::readQpsFile(o.path, mpsFormat(o.format));
 
+    int relaxed = 0;
+    for (int j = 0; j < model.numCols(); ++j)
+        relaxed += model.isInteger[static_cast<size_t>(j)] || model.isSemiContinuous[static_cast<size_t>(j)];
+    if (relaxed > 0)
+        std::cerr << "qomath: note: " << name << ": " << relaxed
+                  << " integer or semi-continuous column" << (relaxed == 1 ? " is" : "s are")
+                  << " solved as continuous (the relaxation); qomath miqp keeps them" << std::endl;
+
     QpRunOptions run;
     run.printLevel = o.json && !o.printLevelGiven ? 0 : o.printLevel;
     run.logTo = o.json ? OutputTee::PassOn::StandardError : OutputTee::PassOn::StandardOutput;
@@ -84,8 +92,8 @@ int runQpCommand(const QpOptions& o)
     } else {
         std::printf("\n");
         if (r.addedEmptyRow) std::printf("Note: %s.\n", emptyRowNote.c_str());
-        std::printf("Solver form: %d rows (%d equalities), print level %d%s%s\n", r.solverRows, r.solverEqualities,
-                    run.printLevel, r.logFile.empty() ? "" : ", log in ", r.logFile.c_str());
+        std::printf("Solver form: %d rows (%d equalit%s), print level %d%s%s\n", r.solverRows, r.solverEqualities,
+                    r.solverEqualities == 1 ? "y" : "ies", run.printLevel, r.logFile.empty() ? "" : ", log in ", r.logFile.c_str());
         std::printf("Status               %d (%s)\n", r.status, qpStatusMeaning(r.status));
         std::printf("Iterations           %d\n", r.iterations);
         std::printf("Objective            %s\n", fmt("%.12g", r.objective).c_str());

@@ -92,6 +92,12 @@ TEST(Qp, TextReportSolutionAndChart)
     ToolRun quiet = runTool({"qp", example("mpc_qp.qps"), "--print-level", "0"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out.find("Iteration    Primary"), std::string::npos);
+
+    // A file with integer columns: qp solves the relaxation and says so.
+    ToolRun relaxed = runTool({"qp", example("small_miqp.mps"), "--print-level", "0"});
+    EXPECT_EQ(relaxed.status, 0);
+    EXPECT_NE(relaxed.err.find("3 integer or semi-continuous columns are solved as continuous"), std::string::npos)
+        << relaxed.err;
 }
 
 // Only equality rows and free columns: one empty inequality row is added,
