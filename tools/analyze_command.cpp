@@ -99,19 +99,23 @@ Command addAnalyzeCommand(CLI::App& app)
     CLI::App* sub = app.add_subcommand("analyze", "Screen every square sub-matrix of a gain matrix (CSV) for bad\n"
                                                   "conditioning and print the analysis report");
     sub->add_option("FILE", o->path,
-                    "gain matrix as CSV (',', ';' or tab); an optional header row and first column of\n"
-                    "names label the findings in an extra table ('-' reads standard input)")
-        ->required();
-    sub->add_option("--size", o->analysis.size, "k: the sub-matrices are k x k")->required();
+                    "gain matrix as CSV (',', ';' or tab); an optional header row and first\n"
+                    "column of names label the findings in an extra table ('-' reads standard input)")
+        ->required()
+        ->type_name("");
+    sub->add_option("--size", o->analysis.size, "k: the sub-matrices are k x k")->required()->type_name("K");
     sub->add_option("--threshold", o->analysis.threshold, "report sub-matrices whose condition number exceeds this")
-        ->required();
+        ->required()
+        ->type_name("T");
     sub->add_option("--scaling", o->analysis.scaling,
                     "0 none (default), 1 row weights (--weights), 2 powers-of-ten equilibration,\n"
                     "3 iterative range scaling, 4 optimal scaling of each candidate")
         ->check(CLI::Range(0, 4));
-    sub->add_option("--weights", o->weightsPath, "row weights for scaling 1: one number per gain-matrix row (CSV)");
+    sub->add_option("--weights", o->weightsPath, "row weights for scaling 1: one number per gain-matrix row (CSV)")
+        ->type_name("FILE");
     sub->add_flag("--sparse", o->analysis.sparse, "also analyse sub-matrices that contain zero gains");
-    sub->add_option("--svg", o->svgPath, "draw the scaled gain matrix as a heat map, the worst findings outlined");
+    sub->add_option("--svg", o->svgPath, "draw the scaled gain matrix as a heat map, the worst findings outlined")
+        ->type_name("FILE");
     sub->add_flag("--json", o->json, "print one JSON object instead (counts and findings, worst first)");
     return {sub, [o] { return runAnalyze(*o); }};
 }

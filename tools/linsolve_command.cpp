@@ -96,10 +96,13 @@ Command addLinsolveCommand(CLI::App& app)
     auto options = std::make_shared<LinsolveOptions>();
     CLI::App* sub = app.add_subcommand("linsolve", "Solve A X = B with A and B in Matrix Market files; the solution X\n"
                                                    "is written in Matrix Market format with its backward error");
-    sub->add_option("MATRIX", options->matrixPath, "square matrix A (Matrix Market; '-' reads standard input)")->required();
+    sub->add_option("MATRIX", options->matrixPath, "square matrix A (Matrix Market; '-' reads standard input)")
+        ->required()
+        ->type_name("");
     sub->add_option("RHS", options->rhsPath,
                     "right-hand sides B, one per column (Matrix Market); without it B = A * ones,\n"
-                    "so that the exact solution is all ones");
+                    "so that the exact solution is all ones")
+        ->type_name("");
     const std::vector<std::string> available = availableMethodNames();
     options->method = methodAvailable(LinearMethod::Gauss) ? "gauss" : available.front();
     sub->add_option("--method", options->method,
@@ -109,7 +112,8 @@ Command addLinsolveCommand(CLI::App& app)
         ->capture_default_str();
     sub->add_option("-o,--output", options->outputPath,
                     "write the solution to this file (written whole or not at all) and a summary\n"
-                    "to standard output; by default the solution goes to standard output");
+                    "to standard output; by default the solution goes to standard output")
+        ->type_name("FILE");
     return {sub, [options] { return runLinsolve(*options); }};
 }
 

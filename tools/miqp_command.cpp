@@ -99,14 +99,15 @@ Command addMiqpCommand(CLI::App& app)
     auto o = std::make_shared<MiqpOptions>();
     CLI::App* sub = app.add_subcommand("miqp", "Solve a mixed-integer convex QP given as an MPS/QPS file (integer\n"
                                                "markers, BV/LI/UI and SC bounds) by branch and bound");
-    sub->add_option("FILE", o->path, "MPS/QPS file ('-' reads standard input)")->required();
+    sub->add_option("FILE", o->path, "MPS/QPS file ('-' reads standard input)")->required()->type_name("");
     sub->add_option("--free-bound", o->freeBound,
-                    "bound given to a continuous column without a finite bound (the solver keeps every\n"
-                    "bound in force), with a warning; integer and semi-continuous columns need their own")
+                    "bound given to a continuous column without a finite bound (the solver keeps\n"
+                    "every bound in force), with a warning; integer and semi-continuous columns\n"
+                    "need their own")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     sub->add_flag("--json", o->json, "print one JSON object instead (found, objective, x, nodes, node log)");
-    sub->add_option("--solution", o->solutionPath, "write the point to this file, one value per line");
+    sub->add_option("--solution", o->solutionPath, "write the point to this file, one value per line")->type_name("FILE");
     return {sub, [o] { return runMiqpCommand(*o); }};
 }
 

@@ -131,17 +131,20 @@ Command addQpCommand(CLI::App& app)
     auto o = std::make_shared<QpOptions>();
     CLI::App* sub = app.add_subcommand("qp", "Solve a convex quadratic program given as an MPS/QPS file with the\n"
                                              "interior-point solver and report the outcome in the problem's units");
-    sub->add_option("FILE", o->path, "QPS/MPS file ('-' reads standard input)")->required();
+    sub->add_option("FILE", o->path, "QPS/MPS file ('-' reads standard input)")->required()->type_name("");
     CLI::Option* level = sub->add_option("--print-level", o->printLevel,
                                          "solver output: 0 silent, 1 the iteration log on standard output (default),\n"
                                          "2-4 adds the data summary, 5+ the step lengths; negative: log to the\n"
                                          "numbered file doqpNNNNNNNN.dat in the working directory");
+    level->type_name("N");
     sub->add_flag("--json", o->json,
-                  "print one JSON object instead (status, iterations, objective, residuals, seconds); the\n"
-                  "iteration log, if asked for with --print-level, then goes to standard error");
+                  "print one JSON object instead (status, iterations, objective, residuals,\n"
+                  "seconds); the iteration log, if asked for with --print-level, goes to standard error");
     sub->add_flag("--full", o->full, "with --json: also x and the multipliers lambda, with the names");
-    sub->add_option("--solution", o->solutionPath, "write x to this file, one value per line (only for a usable result)");
-    sub->add_option("--svg", o->svgPath, "draw the run's convergence (relative infeasibilities and gap) as SVG");
+    sub->add_option("--solution", o->solutionPath, "write x to this file, one value per line (only for a usable result)")
+        ->type_name("FILE");
+    sub->add_option("--svg", o->svgPath, "draw the run's convergence (relative infeasibilities and gap) as SVG")
+        ->type_name("FILE");
     sub->add_option("--mps-format", o->format, "auto (default), fixed or free")
         ->check(CLI::IsMember({"auto", "fixed", "free"}));
     sub->callback([o, level] { o->printLevelGiven = level->count() > 0; });
