@@ -6,7 +6,7 @@
 
 #include <cmath>
 #include <dirent.h>
-#include <regex>
+#include <cstdlib>
 
 using namespace cli_test;
 
@@ -16,10 +16,9 @@ const std::vector<std::string> kMethods{"gauss", "cholesky", "dense-gauss", "den
 
 double backwardErrorOf(const std::string& text)
 {
-    std::smatch m;
-    std::regex re("Backward error [^:]*: ([0-9.e+-]+)");
-    if (!std::regex_search(text, m, re)) return NAN;
-    return std::stod(m[1]);
+    size_t at = text.find("Backward error ");
+    if (at == std::string::npos || (at = text.find(": ", at)) == std::string::npos) return NAN;
+    return std::strtod(text.c_str() + at + 2, nullptr);
 }
 
 std::vector<std::string> filesIn(const std::string& dir)
