@@ -7,7 +7,8 @@
 // temporary file created beside the target when the object is made (so an
 // unwritable path is reported before any work is done); commit() renames it
 // over the target. Without commit() (an error on the way) the temporary is
-// removed and the target is untouched. The path "-" collects the text in
+// removed and the target is untouched, also when a signal (SIGINT, SIGTERM,
+// SIGHUP, SIGPIPE) ends the process. The path "-" collects the text in
 // memory and writes it to standard output on commit().
 namespace qomath_tool {
 
@@ -29,6 +30,7 @@ private:
     std::ofstream file_;
     std::ostringstream memory_;
     bool committed_ = false;
+    int slot_ = -1;  // in the list of temporaries removed on an interrupt
 };
 
 } // namespace qomath_tool
