@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built qomath binary and collects its exit status and output.
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,12 +34,27 @@ inline void writeFile(const std::string& path, const std::string& text)
     out << text;
 }
 
+// The directories made by makeTempDir, removed with their contents when
+// the test program ends.
+class TempDirs {
+public:
+    ~TempDirs()
+    {
+        for (const std::string& d : dirs)
+            nftw(d.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+                 FTW_DEPTH | FTW_PHYS);
+    }
+    std::vector<std::string> dirs;
+};
+
 // A fresh, empty directory under the system's temporary directory.
 inline std::string makeTempDir()
 {
+    static TempDirs made;
     char name[] = "/tmp/qomath-cli-XXXXXX";
-    const char* made = mkdtemp(name);
-    return made ? std::string(made) : std::string("/tmp");
+    if (!mkdtemp(name)) return "/tmp";
+    made.dirs.push_back(name);
+    return name;
 }
 
 // Runs the tool with args in directory cwd (the current one when empty),
