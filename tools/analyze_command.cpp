@@ -41,35 +41,6 @@ std::vector<double> readWeights(const std::string& path)
     return w.values;
 }
 
-// Before a long run, on a terminal: an estimate of its duration, from the
-// same analysis timed on a leading sub-matrix. (The analysis reports no
-// progress while it runs, so this is all that can be shown up front.)
-void estimateDuration(const qoio::CsvMatrix& gains, const GainAnalysisOptions& options, long long candidates)
-{
-    if (!isatty(STDERR_FILENO) || candidates < 1000000) return;
-    const int k = options.size;
-    // Grow the sample until its run is long enough to time (20 ms).
-    double seconds = 0.0, estimate = 0.0;
-    qoio::CsvMatrix sample;
-    for (int extra = 4;; extra += 2) {
-        sample = qoio::CsvMatrix();
-        sample.rows = std::min(gains.rows, k + extra);
-        sample.cols = std::min(gains.cols, k + extra);
-        for (int j = 0; j < sample.cols; ++j)
-            for (int i = 0; i < sample.rows; ++i) sample.values.push_back(gains(i, j));
-        GainAnalysisOptions sampleOptions = options;
-        if (!sampleOptions.weights.empty()) sampleOptions.weights.resize(static_cast<size_t>(sample.rows));
-        auto start = std::chrono::steady_clock::now();
-        runGainAnalysis(sample, sampleOptions);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const long long done = candidateCount(sample.rows, sample.cols, k);
-        estimate = seconds * static_cast<double>(candidates) / static_cast<double>(std::max(done, 1LL));
-        if (seconds >= 0.02 || (sample.rows == gains.rows && sample.cols == gains.cols) || done * 20 > candidates) break;
-    }
-    std::fprintf(stderr, "qomath: %lld candidates; estimated time about %.0f s (from a %d x %d sample)\n", candidates,
-                 std::ceil(estimate), sample.rows, sample.cols);
-}
-
 int runAnalyze(AnalyzeOptions& o)
 {
     std::unique_ptr<OutputFile> svgFile;
@@ -85,7 +56,8 @@ int runAnalyze(AnalyzeOptions& o)
                     gains.cols, candidates, o.analysis.size);
         std::fflush(stdout);
     }
-    estimateDuration(gains, o.analysis, candidates);
+    // A long run shows its progress when standard error is a terminal.
+    o.analysis.progress = isatty(STDERR_FILENO) && candidates >= 1000000;
     GainAnalysisResult r = runGainAnalysis(gains, o.analysis);
 
     if (o.json) {

@@ -1,5 +1,9 @@
 #include "gain_analysis.h"
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
 #include "tool_error.h"
 
 #include "QoMathNumerics.h"
@@ -13,6 +17,34 @@
 using namespace QoMathLA;
 
 namespace qomath_tool {
+
+namespace {
+
+// The analysis' progress as one line on standard error, redrawn at most five
+// times a second, with the time left extrapolated from the rate so far.
+struct ProgressLine {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double lastDrawn = -1.0;
+
+    static void report(void* context, long long done, long long total)
+    {
+        auto* self = static_cast<ProgressLine*>(context);
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - self->start).count();
+        if (done >= total) {
+            if (self->lastDrawn >= 0.0) std::fprintf(stderr, "\r%60s\r", "");
+            return;
+        }
+        if (elapsed - self->lastDrawn < 0.2 || done < 1) return;
+        self->lastDrawn = elapsed;
+        const double left = elapsed * static_cast<double>(total - done) / static_cast<double>(done);
+        std::fprintf(stderr, "\rqomath: %5.1f%% of %lld candidates, about %.0f s left   ",
+                     100.0 * static_cast<double>(done) / static_cast<double>(total), total, std::ceil(left));
+        std::fflush(stderr);
+    }
+};
+
+}  // namespace
 
 namespace {
 
@@ -66,6 +98,8 @@ GainAnalysisResult runGainAnalysis(const qoio::CsvMatrix& g, const GainAnalysisO
     Matrix<double> G(g.rows, g.cols, g.values.data());
     Vector<double> weights(static_cast<int>(o.weights.size()), o.weights.empty() ? nullptr : o.weights.data());
     QoSVDAnalysis analysis(G, weights, o.size, o.scaling, !o.sparse, o.threshold);
+    ProgressLine line;
+    if (o.progress) analysis.setProgress(&ProgressLine::report, &line);
     analysis.computeAnalysis();
 
     GainAnalysisResult out;

@@ -16,6 +16,7 @@ struct GainAnalysisOptions {
     int scaling = 0;           // 0 .. 4
     bool sparse = false;       // also sub-matrices with zero gains
     std::vector<double> weights;  // row weights (scaling 1)
+    bool progress = false;        // a live progress line on standard error
 };
 
 struct GainFinding {
