@@ -59,6 +59,19 @@ def pair_newton(medians):
     return rows
 
 
+def pair_random_lu(medians):
+    rows = []
+    for name in medians:
+        m = re.fullmatch(r"BM_GaussianSolver/(\d+)/(\d+)", name)
+        if m and f"BM_Umfpack/{m.group(1)}/{m.group(2)}" in medians:
+            args = f"{m.group(1)}/{m.group(2)}"
+            per_row = int(m.group(2)) + 1  # the diagonal and the random entries
+            rows.append({"case": f"random n = {m.group(1)}, ~{per_row} entries per row",
+                         "ours": medians[name],
+                         "peers": {"UMFPACK": medians["BM_Umfpack/" + args], "KLU": medians["BM_Klu/" + args]}})
+    return rows
+
+
 # name, program, benchmark filter, pairing, peer description, target ratio
 PARTS = [
     ("dense", "Dense solvers vs LAPACK (factorize + solve)", "bench_dense_solvers", "",
@@ -67,6 +80,9 @@ PARTS = [
      pair_cholesky, "CHOLMOD (supernodal, one thread)", 1.5),
     ("sparse_lu", "Sparse LU (GaussianSolver) vs UMFPACK and KLU, QP Newton matrices",
      "bench_ma48_newton", "/(ma48|umfpack|klu)$", pair_newton,
+     "the better of UMFPACK and KLU per matrix (factorize + 2 solves)", 1.2),
+    ("sparse_lu_random", "Sparse LU (GaussianSolver) vs UMFPACK and KLU, random sparse matrices",
+     "bench_sparse_lu_random", "", pair_random_lu,
      "the better of UMFPACK and KLU per matrix (factorize + 2 solves)", 1.2),
     ("sparse_ops", "Sparse operations vs CXSparse", "bench_sparse_ops", "_(Ours|CSparse)$",
      pair_suffix("_Ours", ["_CSparse"]), "CXSparse", 2.0),
