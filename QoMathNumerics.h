@@ -14,3 +14,8 @@
 #include "solvers/DenseGaussianSolver.h"
 #include "solvers/CholeskySolver.h"
 #include "solvers/GaussianSolver.h"
+
+#include "qp/QoQuadraticProgram.h"
+
+#include "analysis/SVDSubMatrix.h"
+#include "analysis/QoSVDAnalysis.h"

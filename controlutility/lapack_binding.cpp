@@ -1,6 +1,7 @@
 // LAPACK-named kernels bound onto the system LAPACK.
 #include "kernels/blas_lapack.h"
 #include "controlutility/fortran_abi.h"
+#include "controlutility/small_svd.h"
 
 extern "C" {
 
@@ -50,6 +51,19 @@ void DGESVD(const char* jobu, qo_charlen jobuLen, const char* jobvt, qo_charlen 
             const int* ldu, double* vt, const int* ldvt, double* work, const int* lwork,
             int* info)
 {
+    // Orders up to 4 (the analysis' candidates) take the Jacobi path.
+    if (*m <= 4 && qo_small_svd::dgesvd(*jobu, *jobvt, *m, *n, a, *lda, s, *ldu, vt, *ldvt,
+                                        work, *lwork, info))
+        return;
+    // The system routine does not return on some matrices with an infinite
+    // entry; a matrix that is not finite is refused with INFO = 1 instead.
+    const int mn = *m < *n ? *m : *n, mx = *m < *n ? *n : *m;
+    const int minWork = 3 * mn + mx > 5 * mn ? 3 * mn + mx : 5 * mn;
+    if (*m >= 0 && *n >= 0 && *lda >= (*m > 1 ? *m : 1) && *lwork >= minWork && *lwork >= 1 &&
+        !qo_small_svd::allFinite(*m, *n, a, *lda)) {
+        *info = 1;
+        return;
+    }
     dgesvd_(jobu, jobvt, m, n, a, lda, s, u, ldu, vt, ldvt, work, lwork, info,
             static_cast<qo_fortran::flen>(jobuLen), static_cast<qo_fortran::flen>(jobvtLen));
 }

@@ -1,0 +1,109 @@
+#pragma once
+// Pieces shared by the analysis runs; internal to the library.
+#include <limits>
+#include <vector>
+
+#include "analysis/QoSVDAnalysis.h"
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#define QO_ANALYSIS_INTERNAL __attribute__((visibility("hidden")))
+#else
+#define QO_ANALYSIS_INTERNAL
+#endif
+
+namespace QoMathLA {
+namespace analysis_detail {
+
+// Row and column factors of the m x n column-major g (leading dimension m):
+// variant 0 powers of ten, variant 2 (and 3) iterative range scaling, any
+// other variant unit factors. g is not changed.
+QO_ANALYSIS_INTERNAL void computeScaleFactors(int variant, int m, int n, const double* g,
+                                              double* rowFactor, double* colFactor);
+
+// Five sweeps of simultaneous row and column equilibration of the m x n
+// column-major a (leading dimension lda), in place. r and c are workspaces of
+// m and n doubles. A row or column whose magnitudes sum to zero keeps factor 1.
+QO_ANALYSIS_INTERNAL void equilibrate(int m, int n, double* a, int lda, double* r, double* c);
+
+// Number of row sets and of column sets of size k; throws xmsg 5 when k is
+// outside 1 ... min(m, n) or when either count or the number of candidates
+// leaves the 32-bit range.
+QO_ANALYSIS_INTERNAL void enumerationCounts(int m, int n, int k, int& rowSetCount,
+                                            int& colSetCount);
+
+// Candidates waiting for their singular values, decomposed together by
+// the kernel's DGESVDBATCH (which overlaps the work of several tiny
+// decompositions). Each keeps its matrix, its row and column sets and the
+// two counters as they stood when it was counted, so that findings are
+// still recorded in enumeration order and a failure can be reported where
+// it happened. The buffers live as long as the run.
+class QO_ANALYSIS_INTERNAL CandidateBatch {
+public:
+    CandidateBatch(int k, int capacity);
+    // The matrix slot of the next candidate (k x k, column-major, leading
+    // dimension k); it joins the batch only by add().
+    double* slot() { return &w_[static_cast<std::size_t>(size_) * kk_]; }
+    // Adds the candidate in slot(); true when the batch is then full.
+    bool add(const int* rowSet, const int* colSet, int combinations, int analyses)
+    {
+        int* sets = &sets_[static_cast<std::size_t>(size_) * 2 * k_];
+        for (int i = 0; i < k_; ++i) {
+            sets[i] = rowSet[i];
+            sets[k_ + i] = colSet[i];
+        }
+        counts_[2 * size_] = combinations;
+        counts_[2 * size_ + 1] = analyses;
+        return ++size_ == capacity_;
+    }
+    // Singular values of every candidate, largest first; -1 or the index of
+    // the first candidate that could not be decomposed.
+    int decompose();
+    int size() const { return size_; }
+    const double* matrix(int j) const { return &w_[static_cast<std::size_t>(j) * kk_]; }
+    const double* values(int j) const { return &s_[static_cast<std::size_t>(j) * k_]; }
+    const int* rowSet(int j) const { return &sets_[static_cast<std::size_t>(j) * 2 * k_]; }
+    const int* colSet(int j) const { return rowSet(j) + k_; }
+    int combinations(int j) const { return counts_[2 * j]; }
+    int analyses(int j) const { return counts_[2 * j + 1]; }
+    void clear() { size_ = 0; }
+
+private:
+    int k_, kk_, capacity_, size_;
+    std::vector<double> w_, s_;
+    std::vector<int> sets_, counts_;
+};
+
+// Ratio of the extreme singular values, 0 for a (nearly) singular candidate
+// or a ratio beyond what is reported.
+inline double conditionNumber(const double* s, int k)
+{
+    if (!(s[k - 1] > 3e-14)) return 0.0;
+    const double cond = s[0] / s[k - 1];
+    return cond > 1e14 ? 0.0 : cond;
+}
+
+// Relative gain of the 2 x 2 candidate ((a, b), (c, d)); +inf when a or d
+// is zero.
+inline double relativeGain(double a, double b, double c, double d)
+{
+    if (a == 0.0 || d == 0.0) return std::numeric_limits<double>::infinity();
+    return 1.0 / (1.0 - (b * c) / (a * d));
+}
+
+// The slot store of a run: `results` itself, 1000 default slots at first,
+// doubled when full; finish() trims it to the findings.
+class QO_ANALYSIS_INTERNAL FindingStore {
+public:
+    explicit FindingStore(Vector<SVDSubMatrix>& results);
+    // Records the candidate given by the 0-based sets as a finding.
+    void record(const int* rowSet, const int* colSet, int k, double cond, double rga);
+    void finish();
+
+private:
+    Vector<SVDSubMatrix>& results_;
+    int capacity_;
+    int count_;
+};
+
+} // namespace analysis_detail
+} // namespace QoMathLA

@@ -1,0 +1,96 @@
+// Buffers of an analysis run: the candidate decomposition and the slot
+// store of findings.
+#include <climits>
+
+#include "analysis/analysis_internal.h"
+#include "kernels/svd_batch.h"
+
+namespace QoMathLA {
+namespace analysis_detail {
+
+CandidateBatch::CandidateBatch(int k, int capacity)
+    : k_(k), kk_(k * k), capacity_(capacity), size_(0),
+      w_(static_cast<std::size_t>(capacity) * k * k), s_(static_cast<std::size_t>(capacity) * k),
+      sets_(static_cast<std::size_t>(capacity) * 2 * k),
+      counts_(2 * static_cast<std::size_t>(capacity))
+{
+}
+
+int CandidateBatch::decompose()
+{
+    if (size_ == 0) return -1;
+    int info = 0;
+    DGESVDBATCH(&k_, &size_, w_.data(), s_.data(), &info);
+    return info == 0 ? -1 : info - 1;
+}
+
+namespace {
+
+// to takes over from's index blocks; from is left with empty indices.
+void moveFinding(SVDSubMatrix& to, SVDSubMatrix& from)
+{
+    auto move = [](Vector<int>& t, Vector<int>& f) {
+        t.storage.release();
+        t.storage.takeFrom(f.storage);
+        t.first = f.first;
+        t.last = f.last;
+        t.stride = f.stride;
+        f.first = 0;
+        f.last = -1;
+        f.stride = 1;
+    };
+    move(to.rowIndices, from.rowIndices);
+    move(to.colIndices, from.colIndices);
+    to.conditionNumber = from.conditionNumber;
+    to.rga = from.rga;
+}
+
+// results becomes a store of `size` slots holding its first `count`
+// findings; no index vector is copied.
+void resizeStore(Vector<SVDSubMatrix>& results, int size, int count)
+{
+    Vector<SVDSubMatrix> store(size);
+    for (int i = 0; i < count; ++i) moveFinding(store[i], results[i]);
+    results = VectorSoft<SVDSubMatrix>(store);
+}
+
+void setIndices(Vector<int>& v, const int* set, int k)
+{
+    v.storage.release();
+    v.storage.allocate(k);
+    v.first = 0;
+    v.last = k - 1;
+    v.stride = 1;
+    for (int i = 0; i < k; ++i) v.storage.data[i] = set[i] + 1; // 1-based
+}
+
+} // namespace
+
+FindingStore::FindingStore(Vector<SVDSubMatrix>& results)
+    : results_(results), capacity_(1000), count_(0)
+{
+    resizeStore(results_, capacity_, 0);
+}
+
+void FindingStore::record(const int* rowSet, const int* colSet, int k, double cond, double rga)
+{
+    if (count_ == capacity_) {
+        const int grown = capacity_ > INT_MAX / 2 ? INT_MAX : 2 * capacity_;
+        resizeStore(results_, grown, count_);
+        capacity_ = grown;
+    }
+    SVDSubMatrix& slot = results_[count_];
+    setIndices(slot.rowIndices, rowSet, k);
+    setIndices(slot.colIndices, colSet, k);
+    slot.conditionNumber = cond;
+    slot.rga = rga;
+    ++count_;
+}
+
+void FindingStore::finish()
+{
+    if (count_ < capacity_) resizeStore(results_, count_, count_);
+}
+
+} // namespace analysis_detail
+} // namespace QoMathLA

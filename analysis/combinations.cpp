@@ -1,0 +1,78 @@
+// Subsets of {0, ..., n-1}: their number and their lexicographic walk.
+#include <climits>
+
+#include "analysis/analysis_internal.h"
+#include "containers/xmsg.h"
+
+namespace QoMathLA {
+
+namespace {
+
+// C(n, k) by the product rule, -1 when a partial result leaves the 32-bit
+// range. Each step (q + i) * C / i is exact; 64-bit products cannot overflow
+// while C stays below 2^31.
+long long binomial(int n, int k)
+{
+    if (k < 0 || k > n) return 0;
+    const int r = k < n - k ? k : n - k;
+    const long long q = k < n - k ? n - k : k;
+    if (r == 0) return 1;
+    long long result = q + 1;
+    for (int i = 2; i <= r; ++i) {
+        result = (q + i) * result / i;
+        if (result > INT_MAX) return -1;
+    }
+    return result;
+}
+
+} // namespace
+
+// Number of k-subsets of n elements; 0 for k < 0 or k > n. Throws xmsg 5
+// when it does not fit a 32-bit int.
+int QoSVDAnalysis::binom(int n, int k)
+{
+    const long long b = binomial(n, k);
+    if (b < 0 || b > INT_MAX) throw xmsg(5, "QoSVDAnalysis binom: result beyond 32-bit range");
+    return static_cast<int>(b);
+}
+
+// ACM Algorithm 154, 0-based: the first call (with *first == 1) gives
+// (0, ..., k-1); each further call the next subset in lexicographic order;
+// the last subset stays as it is.
+void QoSVDAnalysis::combi154(int n, int k, int* c, int* first)
+{
+    if (*first == 1) {
+        for (int i = 0; i < k; ++i) c[i] = i;
+        *first = 0;
+        return;
+    }
+    if (k < 1) return;
+    if (c[k - 1] < n - 1) {
+        ++c[k - 1];
+        return;
+    }
+    for (int i = k - 2; i >= 0; --i)
+        if (c[i] < n - k + i) {
+            ++c[i];
+            for (int j = i + 1; j < k; ++j) c[j] = c[i] + (j - i);
+            return;
+        }
+}
+
+namespace analysis_detail {
+
+void enumerationCounts(int m, int n, int k, int& rowSetCount, int& colSetCount)
+{
+    if (k < 1 || k > m || k > n)
+        throw xmsg(
+            5, "QoSVDAnalysis computeAnalysis: sub-matrix size outside 1 ... min(rows, columns)");
+    const long long rows = binomial(m, k);
+    const long long cols = binomial(n, k);
+    if (rows < 0 || cols < 0 || rows * cols > INT_MAX)
+        throw xmsg(5, "QoSVDAnalysis computeAnalysis: number of sub-matrices beyond 32-bit range");
+    rowSetCount = static_cast<int>(rows);
+    colSetCount = static_cast<int>(cols);
+}
+
+} // namespace analysis_detail
+} // namespace QoMathLA
