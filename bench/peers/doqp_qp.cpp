@@ -55,8 +55,9 @@ int main(int argc, char** argv)
         qobench::printResult(statusName(status), seconds, iterations);
         return 0;
     } catch (int code) {
-        std::fprintf(stderr, "doqp_qp: doqp threw %d\n", code);
-        return 1;
+        // -1: no inequality row, which doqp refuses; no solution is written
+        qobench::printResult(code == -1 ? "refused_no_inequality" : "threw", 0.0, 0);
+        return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "doqp_qp: %s\n", e.what());
         return 1;
