@@ -110,13 +110,44 @@ def analysis_section(analysis):
     return lines
 
 
-def body(folder, pictures, prefix):
+def targets_section(folder, prefix, date, results):
+    """One line per part: its target and how many cases meet it."""
+    lines = ["| part | target | cases meeting it | worst ratio |", "|---|---|---:|---:|"]
+    for part in (load(folder, "gbench.json") or {}).get("parts", []):
+        if part["target"] and part["rows"]:
+            met = sum(r["ratio"] <= part["target"] for r in part["rows"])
+            lines.append(f"| {part['title']} | ratio <= {part['target']:g} | {met}/{len(part['rows'])} | "
+                         f"{max(r['ratio'] for r in part['rows']):.2f} |")
+    analysis = load(folder, "analysis.json")
+    if analysis:
+        met = sum(r["speedup"] >= 10 for r in analysis["rows"])
+        lines.append(f"| Gain analysis vs NumPy | speed-up >= 10 | {met}/{len(analysis['rows'])} | "
+                     f"{min(r['speedup'] for r in analysis['rows']):.1f}x |")
+    qp = load(folder, "qp.json")
+    if qp and "doqp" in qp["solvers"]:
+        by = {(r["solver"], r["problem"]): r for r in qp["runs"]}
+        score = {s: (sum(by[(s, p)]["success"] for p in qp["problems"]),
+                     shifted_geomean([by[(s, p)]["seconds"] if by[(s, p)]["success"] else qp["limit"]
+                                      for p in qp["problems"]])) for s in qp["solvers"]}
+        by_success = sorted(score, key=lambda s: -score[s][0])
+        by_time = sorted(score, key=lambda s: score[s][1])
+        lines.append(f"| QP vs CLP, CVXOPT, Ipopt | rank | success rank {by_success.index('doqp') + 1} of "
+                     f"{len(score)}, runtime rank {by_time.index('doqp') + 1} of {len(score)} | |")
+    notes = f"{date}-profiles.md"
+    if os.path.exists(os.path.join(results, notes)):
+        lines += ["", f"Where the time goes in every missed target, and what would close it: "
+                      f"[{notes}]({prefix}profiles.md)."]
+    return lines
+
+
+def body(folder, pictures, prefix, date="", results=""):
     machine = load(folder, "machine.json")
     out = [f"Machine: {machine['cpu']}, {machine['cores']} cores; load average {machine['load_before']} "
            f"before the run and {machine['load_after']} after it (other jobs shared the machine). "
            f"Compiler {machine['compiler']}; build type Release.", "",
            "Versions: " + ", ".join(f"{k} {v}" for k, v in sorted(machine["versions"].items())) + ".", "",
-           "Every figure below is a ratio or a rank between timings taken in the same run.", ""]
+           "Every figure below is a ratio or a rank between timings taken in the same run.", "",
+           "## Targets", ""] + targets_section(folder, prefix, date, results) + [""]
     qp = load(folder, "qp.json")
     out += ["## Quadratic programming: Maros-Meszaros", ""]
     out += qp_section(qp, pictures, prefix) if qp else ["Not run."]
@@ -137,13 +168,13 @@ def main():
     results = os.path.join(repo, "bench", "results")
     os.makedirs(results, exist_ok=True)
     pictures = {}
-    report = body(folder, pictures, f"{date}-")
+    report = body(folder, pictures, f"{date}-", date, results)
     with open(os.path.join(results, f"{date}.md"), "w") as f:
         f.write(f"# Benchmarks of {date}\n\n" + "\n".join(report) + "\n")
     for name, svg in pictures.items():
         with open(os.path.join(results, f"{date}-{name}"), "w") as f:
             f.write(svg)
-    latest = body(folder, {}, f"bench/results/{date}-")
+    latest = body(folder, {}, f"bench/results/{date}-", date, results)
     howto = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "reproduce.md")).read()
     with open(os.path.join(repo, "BENCHMARKS.md"), "w") as f:
         f.write(f"# Benchmarks\n\n{howto}\n## Latest figures ({date}, `bench/results/{date}.md`)\n\n"
