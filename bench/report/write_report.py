@@ -102,10 +102,11 @@ def gbench_section(part, pictures, prefix):
 
 def analysis_section(analysis):
     lines = [analysis.get("description", ""), "",
-             "| case | ours (candidates/s) | NumPy (candidates/s) | ours / NumPy | target met (>= 10) |",
-             "|---|---:|---:|---:|---|"]
+             "| case | ours (M candidates/s) | NumPy (M candidates/s) | ours / NumPy | findings (ours / NumPy) | target met (>= 10) |",
+             "|---|---:|---:|---:|---:|---|"]
     for r in analysis["rows"]:
-        lines.append(f"| {r['case']} | {r['ours']:.3g} | {r['numpy']:.3g} | {r['speedup']:.1f} | "
+        lines.append(f"| {r['case']} | {r['ours'] / 1e6:.2f} | {r['numpy'] / 1e6:.3f} | {r['speedup']:.1f} | "
+                     f"{r['findings']} / {r['numpy_findings']} | "
                      f"{'yes' if r['speedup'] >= 10 else '**no**'} |")
     return lines
 
