@@ -17,5 +17,7 @@
 
 #include "qp/QoQuadraticProgram.h"
 
+#include "mip/IntegerProgram.h"
+
 #include "analysis/SVDSubMatrix.h"
 #include "analysis/QoSVDAnalysis.h"

@@ -6,7 +6,8 @@ namespace QoMathLA {
 // The library's exception: an error kind and the name of the failing
 // operation. Codes: 5 dimension mismatch, 6 Cholesky failure, 7 dense
 // Gaussian failure, 9 transposed matrix handed to a kernel, 10 division by a
-// zero scalar, 11 SVD failure.
+// zero scalar, 11 SVD failure, 12 an integer program whose integer or
+// semi-continuous variable has no finite bounds.
 class xmsg {
 public:
     int code;

@@ -6,6 +6,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+// libstdc++ 12's regex compiler trips -Wmaybe-uninitialized under the
+// sanitizers' optimisation (a false positive inside std::function).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <string>
 #include <thread>

@@ -1,0 +1,60 @@
+// The branch-and-bound node log and the counter that names it.
+#include "mip/NodeLog.h"
+#include "mip/IntegerProgram.h"
+
+namespace QoMathLA {
+
+std::atomic<int> ipLogCounter{0};
+
+std::string NodeLog::fileName(int counter)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "ip%8.8d.dat", counter);
+    return name;
+}
+
+NodeLog::NodeLog()
+{
+    const int number = ipLogCounter.fetch_add(1) + 1;
+    file = std::fopen(fileName(number).c_str(), "w");
+}
+
+void NodeLog::close()
+{
+    if (file) std::fclose(file);
+    file = nullptr;
+}
+
+namespace {
+
+void writeRow(std::FILE* f, const char* label, const Vector<double>& v)
+{
+    std::fputs(label, f);
+    for (int i = 0; i < v.getSize(); ++i) std::fprintf(f, "%7.2f", v[i]);
+    std::fputc('\n', f);
+}
+
+} // namespace
+
+void NodeLog::writeNode(int status, double z, const Vector<double>& ub, const Vector<double>& x,
+                        const Vector<double>& lb, const Vector<int>& kinds)
+{
+    if (!file) return;
+    if (status < 1)
+        std::fprintf(file, "\nFeasible: z = %15.8f\n", z);
+    else
+        std::fputs("\nInfeasible\n", file);
+    writeRow(file, "xub ", ub);
+    writeRow(file, "x   ", x);
+    writeRow(file, "xlb ", lb);
+    std::fputs("int ", file);
+    for (int i = 0; i < kinds.getSize(); ++i) std::fprintf(file, "%7d", kinds[i]);
+    std::fputc('\n', file);
+}
+
+void NodeLog::writeBranch(int k)
+{
+    if (file) std::fprintf(file, "Variable branched is %d\n", k + 1);
+}
+
+} // namespace QoMathLA
