@@ -134,6 +134,15 @@ def targets_section(folder, prefix, date, results):
         by_time = sorted(score, key=lambda s: score[s][1])
         lines.append(f"| QP vs CLP, CVXOPT, Ipopt | rank | success rank {by_success.index('doqp') + 1} of "
                      f"{len(score)}, runtime rank {by_time.index('doqp') + 1} of {len(score)} | |")
+    miqp = load(folder, "miqp.json")
+    if miqp and miqp["rows"] and "IntegerProgram" in miqp["rows"][0] and "Bonmin" in miqp["rows"][0]:
+        rows = miqp["rows"]
+        agree = sum(1 for r in rows if r["IntegerProgram"]["valid"] and r["Bonmin"]["valid"] and
+                    abs(r["IntegerProgram"]["objective"] - r["Bonmin"]["objective"])
+                    <= 1e-6 * max(1.0, abs(r["Bonmin"]["objective"])))
+        g = {s: shifted_geomean([r[s]["seconds"] for r in rows]) for s in ("IntegerProgram", "Bonmin")}
+        lines.append(f"| MIQP vs Bonmin | same optimal values; time | {agree}/{len(rows)} agree | "
+                     f"{g['IntegerProgram'] / g['Bonmin']:.2f} (shifted geometric means) |")
     notes = f"{date}-profiles.md"
     if os.path.exists(os.path.join(results, notes)):
         lines += ["", f"Where the time goes in every missed target, and what would close it: "
