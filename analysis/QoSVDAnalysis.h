@@ -26,6 +26,21 @@ public:
     Vector<SVDSubMatrix> results;
     Vector<double> rowWeights;
 
+    // Progress of a running analysis. When set, the function is called with
+    // the number of candidates enumerated so far and the total, every
+    // kProgressInterval candidates and once when the enumeration is done, on
+    // the caller's thread. Unset (the default) nothing is called. It is
+    // copied with the object; `context` is handed back untouched.
+    typedef void (*ProgressFunction)(void* context, long long done, long long total);
+    static constexpr int kProgressInterval = 16384;
+    ProgressFunction progressFunction = nullptr;
+    void* progressContext = nullptr;
+    void setProgress(ProgressFunction function, void* context)
+    {
+        progressFunction = function;
+        progressContext = context;
+    }
+
     QoSVDAnalysis() = default;
     QoSVDAnalysis(const Matrix<double>& gainMatrix_, const Vector<double>& rowWeights_,
                   int subMatrixSize_, int scalingMode_, bool denseOnly_,

@@ -16,7 +16,8 @@ QoSVDAnalysis::QoSVDAnalysis(const QoSVDAnalysis& other)
     : subMatrixSize(other.subMatrixSize), thresholdConditionNumber(other.thresholdConditionNumber),
       denseOnly(other.denseOnly), combinationCount(other.combinationCount),
       analysisCount(other.analysisCount), scalingMode(other.scalingMode),
-      gainMatrix(other.gainMatrix), results(other.results), rowWeights(other.rowWeights)
+      gainMatrix(other.gainMatrix), results(other.results), rowWeights(other.rowWeights),
+      progressFunction(other.progressFunction), progressContext(other.progressContext)
 {
 }
 
@@ -31,6 +32,8 @@ QoSVDAnalysis& QoSVDAnalysis::operator=(const QoSVDAnalysis& other)
     combinationCount = other.combinationCount;
     analysisCount = other.analysisCount;
     scalingMode = other.scalingMode;
+    progressFunction = other.progressFunction;
+    progressContext = other.progressContext;
     return *this;
 }
 

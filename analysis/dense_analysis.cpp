@@ -61,6 +61,7 @@ void QoSVDAnalysis::computeAnalysis()
     combinationCount = 0;
     analysisCount = 0;
     const double zero = 1e-15;
+    const long long total = static_cast<long long>(rowSetCount) * colSetCount;
     int firstRow = 1;
     for (int rs = 0; rs < rowSetCount; ++rs) {
         combi154(m, k, rowSet.data(), &firstRow);
@@ -68,6 +69,8 @@ void QoSVDAnalysis::computeAnalysis()
         for (int cs = 0; cs < colSetCount; ++cs) {
             combi154(n, k, colSet.data(), &firstCol);
             ++combinationCount;
+            if (progressFunction && combinationCount % kProgressInterval == 0)
+                progressFunction(progressContext, combinationCount, total);
 
             // Fill W column by column; a zero column (for k = 2 any zero
             // entry) disqualifies the candidate at once.
@@ -102,6 +105,7 @@ void QoSVDAnalysis::computeAnalysis()
     }
     process();
     store.finish();
+    if (progressFunction) progressFunction(progressContext, combinationCount, total);
 }
 
 } // namespace QoMathLA

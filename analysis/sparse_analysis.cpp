@@ -46,6 +46,7 @@ void QoSVDAnalysis::computeSparseAnalysis()
     };
 
     combinationCount = 0;
+    const long long total = static_cast<long long>(rowSetCount) * colSetCount;
     int firstRow = 1;
     for (int rs = 0; rs < rowSetCount; ++rs) {
         combi154(m, k, rowSet.data(), &firstRow);
@@ -53,6 +54,8 @@ void QoSVDAnalysis::computeSparseAnalysis()
         for (int cs = 0; cs < colSetCount; ++cs) {
             combi154(n, k, colSet.data(), &firstCol);
             ++combinationCount;
+            if (progressFunction && combinationCount % kProgressInterval == 0)
+                progressFunction(progressContext, combinationCount, total);
             double* W = batch.slot();
             for (int c = 0; c < k; ++c) {
                 const double* col = s + static_cast<std::size_t>(colSet[c]) * m;
@@ -63,6 +66,7 @@ void QoSVDAnalysis::computeSparseAnalysis()
     }
     process();
     store.finish();
+    if (progressFunction) progressFunction(progressContext, combinationCount, total);
     analysisCount = combinationCount;
 }
 

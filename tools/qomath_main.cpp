@@ -1,46 +1,83 @@
-// qomath: command-line front end of the library.
-#include <cmath>
-#include <cstdio>
-#include <cstring>
+// qomath: the library's solvers and the gain-matrix analysis run on files.
+#include "commands.h"
+#include "tool_error.h"
 
 #include "QoMathNumerics.h"
+#include "io/parse_error.h"
 
-using namespace QoMathLA;
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <new>
+#include <vector>
+
+using namespace qomath_tool;
 
 namespace {
 
-int runDemo()
+int fail(int status, const std::string& message)
 {
-    // A small symmetric positive-definite system, solved both ways.
-    const int n = 4;
-    const double a[n * n] = {4, 1, 0, 0, 1, 4, 1, 0, 0, 1, 4, 1, 0, 0, 1, 4};
-    Matrix<double> A(n, n, a);
-    Vector<double> b(n);
-    for (int i = 0; i < n; ++i) b[i] = i + 1.0;
-
-    DenseGaussianSolver gauss(A);
-    gauss.factorize();
-    Vector<double> x(gauss.solve(b));
-    DenseCholeskySolver chol(A);
-    int block = 0;
-    chol.factorize(block);
-    Vector<double> y(chol.solve(b));
-
-    double diff = 0.0;
-    std::printf("Dense solve of a 4 x 4 system\n");
-    for (int i = 0; i < n; ++i) {
-        std::printf("  x[%d] = %.12f   (Cholesky %.12f)\n", i, x[i], y[i]);
-        diff = std::fmax(diff, std::fabs(x[i] - y[i]));
-    }
-    std::printf("  largest difference %.3g\n", diff);
-    return diff < 1e-12 ? 0 : 1;
+    std::cout.flush();
+    std::cerr << "qomath: " << message << std::endl;
+    return status;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "demo") == 0) return runDemo();
-    std::fprintf(stderr, "usage: qomath [demo]\n");
-    return 2;
+    CLI::App app{"qomath: quadratic and mixed-integer programs from MPS/QPS files, gain-matrix\n"
+                 "screening from CSV and sparse linear systems from Matrix Market files.\n"
+                 "Without a subcommand it runs the built-in demonstration.",
+                 "qomath"};
+    app.set_version_flag("--version", std::string("qomath ") + QOMATH_VERSION_TEXT);
+    app.footer("Exit status: 0 a usable result, 1 the solver ended without one, 2 bad usage or bad input.");
+    app.require_subcommand(0, 1);
+    app.fallthrough(false);
+
+    std::vector<Command> commands;
+    commands.push_back(addQpCommand(app));
+    commands.push_back(addMiqpCommand(app));
+    commands.push_back(addAnalyzeCommand(app));
+    commands.push_back(addLinsolveCommand(app));
+    commands.push_back(addDemoCommand(app));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::string hint = app.get_subcommands().empty()
+                               ? std::string("; see 'qomath --help'")
+                               : "; see 'qomath " + app.get_subcommands().front()->get_name() + " --help'";
+        return fail(kExitBadInput, e.what() + hint);
+    }
+
+    try {
+        for (const Command& command : commands)
+            if (command.app->parsed()) return command.run();
+        // No subcommand: the demonstration.
+        for (const Command& command : commands)
+            if (command.app->get_name() == "demo") return command.run();
+        return kExitUsable;
+    } catch (const qoio::ParseError& e) {
+        return fail(kExitBadInput, e.what());
+    } catch (const UsageError& e) {
+        return fail(kExitBadInput, e.what());
+    } catch (const NoResult& e) {
+        return fail(kExitNoResult, e.what());
+    } catch (const QoMathLA::xmsg& e) {
+        return fail(kExitNoResult, "library error " + std::to_string(e.code) + " in " + e.message);
+    } catch (const std::bad_alloc&) {
+        return fail(kExitNoResult, "out of memory");
+    } catch (const std::exception& e) {
+        return fail(kExitNoResult, e.what());
+    } catch (int code) {
+        return fail(kExitNoResult, "the solver failed (error " + std::to_string(code) + ")");
+    }
 }

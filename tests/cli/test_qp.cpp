@@ -1,0 +1,162 @@
+#include "json_value.h"
+#include "tool_runner.h"
+#include "xml_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+using namespace cli_test;
+
+namespace {
+
+// The optimum documented in the example's comments.
+double documentedObjective()
+{
+    std::istringstream in(readFile(example("mpc_qp.qps")));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("* Optimal objective", 0) == 0) return std::stod(line.substr(19));
+    return NAN;
+}
+
+std::vector<double> documentedInputs()
+{
+    std::istringstream in(readFile(example("mpc_qp.qps")));
+    std::string line;
+    std::vector<double> u;
+    while (std::getline(in, line))
+        if (line.rfind("* Optimal inputs:", 0) == 0) {
+            std::istringstream values(line.substr(17));
+            for (double v; values >> v;) u.push_back(v);
+        }
+    return u;
+}
+
+double valueOf(const Json& j, const std::string& column)
+{
+    const Json& names = j["columns"];
+    for (size_t i = 0; i < names.items.size(); ++i)
+        if (names.items[i].text == column) return j["x"].items[i].number;
+    ADD_FAILURE() << "no column " << column;
+    return NAN;
+}
+
+} // namespace
+
+// The shipped MPC problem: JSON with the documented optimum and inputs,
+// small residuals, multipliers per row.
+TEST(Qp, MpcExampleAsJson)
+{
+    ToolRun r = runTool({"qp", example("mpc_qp.qps"), "--json", "--full"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json j = parseJson(r.out);
+    EXPECT_LE(j["status"].number, 0.0);
+    EXPECT_TRUE(j["usable"].boolean);
+    EXPECT_GT(j["iterations"].number, 0.0);
+    const double optimum = documentedObjective();
+    EXPECT_NEAR(j["objective"].number, optimum, 1e-8 * optimum);
+    EXPECT_LT(j["primal_residual"].number, 1e-8);
+    EXPECT_LT(j["dual_residual"].number, 1e-6);
+    EXPECT_GE(j["seconds"].number, 0.0);
+    ASSERT_EQ(j["x"].items.size(), 30u);
+    ASSERT_EQ(j["lambda"].items.size(), 20u);
+    const std::vector<double> u = documentedInputs();
+    ASSERT_EQ(u.size(), 10u);
+    for (size_t k = 0; k < u.size(); ++k) EXPECT_NEAR(valueOf(j, "U" + std::to_string(k)), u[k], 1e-5) << k;
+}
+
+// The text report: the solver's iteration log at print level 1 (none at 0),
+// then the outcome; --solution writes x one per line, --svg the chart; the
+// file can come from standard input.
+TEST(Qp, TextReportSolutionAndChart)
+{
+    const std::string dir = makeTempDir();
+    ToolRun r = runTool({"qp", "-", "--solution", dir + "/x.txt", "--svg", dir + "/run.svg"}, dir,
+                        readFile(example("mpc_qp.qps")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Iteration    Primary"), std::string::npos) << "the iteration log at print level 1";
+    EXPECT_NE(r.out.find("Status               "), std::string::npos);
+    EXPECT_NE(r.out.find("Max primal residual"), std::string::npos);
+    std::istringstream x(readFile(dir + "/x.txt"));
+    std::vector<double> values;
+    for (double v; x >> v;) values.push_back(v);
+    EXPECT_EQ(values.size(), 30u);
+    EXPECT_NEAR(values[0], -1.0, 1e-5);  // U0, the first column
+
+    XmlSummary svg = checkXml(readFile(dir + "/run.svg"));
+    EXPECT_EQ(svg.root, "svg");
+    EXPECT_EQ(svg.elements["polyline"], 3) << "three measures per iteration";
+
+    ToolRun quiet = runTool({"qp", example("mpc_qp.qps"), "--print-level", "0"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out.find("Iteration    Primary"), std::string::npos);
+
+    // A file with integer columns: qp solves the relaxation and says so.
+    ToolRun relaxed = runTool({"qp", example("small_miqp.mps"), "--print-level", "0"});
+    EXPECT_EQ(relaxed.status, 0);
+    EXPECT_NE(relaxed.err.find("3 integer or semi-continuous columns are solved as continuous"), std::string::npos)
+        << relaxed.err;
+}
+
+// Only equality rows and free columns: one empty inequality row is added,
+// the output says so, and the optimum is unchanged.
+TEST(Qp, EqualitiesOnlyGetAnEmptyRow)
+{
+    const std::string dir = makeTempDir();
+    // minimise x^2 + y^2 - 2x - 6y + 5 subject to x + y = 2: x = 0, y = 2,
+    // objective -3 (an RHS entry on the objective row is minus the constant).
+    writeFile(dir + "/eq.qps", "NAME EQ\nROWS\n N obj\n E sum\nCOLUMNS\n x obj -2 sum 1\n y obj -6 sum 1\n"
+                               "RHS\n rhs obj -5 sum 2\nBOUNDS\n FR bnd x\n FR bnd y\nQUADOBJ\n x x 2\n y y 2\nENDATA\n");
+    ToolRun r = runTool({"qp", dir + "/eq.qps", "--json", "--full"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json j = parseJson(r.out);
+    EXPECT_NE(j["note"].text.find("one empty row"), std::string::npos);
+    EXPECT_NEAR(j["x"].items[0].number, 0.0, 1e-7);
+    EXPECT_NEAR(j["x"].items[1].number, 2.0, 1e-7);
+    EXPECT_NEAR(j["objective"].number, -3.0, 1e-7);
+    ToolRun text = runTool({"qp", dir + "/eq.qps", "--print-level", "0"});
+    EXPECT_NE(text.out.find("Note: the problem has no inequality row"), std::string::npos) << text.out;
+}
+
+// Bad files: exit 2, one message with file and line, no output file.
+TEST(Qp, BadFilesNameFileAndLine)
+{
+    const std::string dir = makeTempDir();
+    const std::string good = "NAME T\nROWS\n N obj\n L c1\nCOLUMNS\n x obj 1 c1 1\nRHS\n rhs c1 4\nENDATA\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"truncated", good.substr(0, good.find("RHS")), "bad.qps:"},
+        {"unknown section", "NAME T\nROWS\n N obj\nCOLUMNZ\nENDATA\n", "bad.qps:4:"},
+        {"bad number", "NAME T\nROWS\n N obj\n L c1\nCOLUMNS\n x obj 1 c1 1.2.3\nENDATA\n", "bad.qps:6:"},
+        {"unknown row", "NAME T\nROWS\n N obj\nCOLUMNS\n x nosuch 1\nENDATA\n", "bad.qps:5:"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir + "/bad.qps", c.text);
+        ToolRun r = runTool({"qp", dir + "/bad.qps", "--solution", dir + "/x.txt", "--svg", dir + "/r.svg"});
+        EXPECT_EQ(r.status, 2) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(lineCount(r.err), 1) << c.what << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.what << ": " << r.out;
+        EXPECT_TRUE(readFile(dir + "/x.txt").empty() && readFile(dir + "/r.svg").empty()) << c.what;
+    }
+}
+
+// An infeasible problem ends without a usable result: exit 1, the outcome
+// still reported, and no solution file.
+TEST(Qp, InfeasibleProblemExitsOne)
+{
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/inf.qps", "NAME INF\nROWS\n N obj\n G lo\n L hi\nCOLUMNS\n x obj 1 lo 1\n x hi 1\n"
+                                "RHS\n rhs lo 2 hi 1\nENDATA\n");
+    ToolRun r = runTool({"qp", dir + "/inf.qps", "--json", "--solution", dir + "/x.txt"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    Json j = parseJson(r.out);
+    EXPECT_GE(j["status"].number, 1.0);
+    EXPECT_FALSE(j["usable"].boolean);
+    EXPECT_TRUE(readFile(dir + "/x.txt").empty());
+}

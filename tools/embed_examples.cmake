@@ -1,0 +1,20 @@
+# Writes OUTPUT: a C++ source defining the example files in EXAMPLE_DIR named
+# in NAMES as byte arrays, looked up by file name (embedded_examples.h).
+string(REPLACE "," ";" NAMES "${NAMES}")
+set(body "// Generated from examples/ by embed_examples.cmake; do not edit.\n#include \"embedded_examples.h\"\n\nnamespace qomath_tool {\nnamespace {\n")
+set(table "")
+set(index 0)
+foreach(name ${NAMES})
+  file(READ ${EXAMPLE_DIR}/${name} hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  # Keep the lines short: a line break after every 16 bytes.
+  string(REGEX REPLACE "(('[^']*',){16})" "\\1\n    " bytes "${bytes}")
+  string(APPEND body "const char example${index}[] = {\n    ${bytes}'\\0'};\n")
+  string(APPEND table "    {\"${name}\", std::string_view(example${index}, ${size})},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "} // namespace\n\nconst std::vector<EmbeddedFile>& embeddedExamples()\n{\n    static const std::vector<EmbeddedFile> files{\n${table}    };\n    return files;\n}\n\n} // namespace qomath_tool\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(RENAME ${OUTPUT}.tmp ${OUTPUT})

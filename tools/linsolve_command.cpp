@@ -1,0 +1,120 @@
+// qomath linsolve: a sparse linear system from Matrix Market files.
+#include "commands.h"
+#include "linear_system.h"
+#include "output_file.h"
+#include "tool_error.h"
+
+#include "io/matrix_market.h"
+#include "io/text_input.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+namespace qomath_tool {
+
+namespace {
+
+struct LinsolveOptions {
+    std::string matrixPath;
+    std::string rhsPath;
+    std::string method;
+    std::string outputPath;
+};
+
+std::string format(const char* fmt, double v)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, fmt, v);
+    return buffer;
+}
+
+int runLinsolve(const LinsolveOptions& o)
+{
+    const LinearMethod method = methodFromName(o.method);
+    std::unique_ptr<OutputFile> output;
+    if (!o.outputPath.empty() && o.outputPath != "-") output = std::make_unique<OutputFile>(o.outputPath);
+
+    const std::string matrixName = o.matrixPath == "-" ? "<stdin>" : o.matrixPath;
+    const std::string matrixText = qoio::readPath(o.matrixPath);
+    LinearSystem system = systemFromMatrix(qoio::parseMatrixMarket(matrixText, matrixName), matrixName,
+                                           matrixMarketSizeLine(matrixText));
+    const bool onesSolution = o.rhsPath.empty();
+    if (onesSolution) {
+        setOnesSolutionRightHandSide(system);
+    } else {
+        if (o.rhsPath == "-" && o.matrixPath == "-") throw UsageError("the matrix and the right-hand side cannot both be read from standard input");
+        const std::string rhsName = o.rhsPath == "-" ? "<stdin>" : o.rhsPath;
+        const std::string rhsText = qoio::readPath(o.rhsPath);
+        setRightHandSide(system, qoio::parseMatrixMarket(rhsText, rhsName), rhsName, matrixMarketSizeLine(rhsText));
+    }
+
+    LinearSolution solution = solveLinearSystem(system, method);
+
+    double worst = 0.0;
+    bool finite = true;
+    for (double eta : solution.backwardError) {
+        worst = std::fmax(worst, eta);
+        finite = finite && std::isfinite(eta);
+    }
+    double onesError = 0.0;
+    if (onesSolution)
+        for (double v : solution.x) onesError = std::fmax(onesError, std::fabs(v - 1.0));
+
+    std::ostringstream summary;
+    summary << "Solved a " << system.n << " x " << system.n << " system (" << system.entries.size()
+            << " stored entries, " << system.rhsColumns << " right-hand side" << (system.rhsColumns == 1 ? "" : "s")
+            << ") by " << methodName(method) << " in " << format("%.3f", solution.seconds) << " s.\n";
+    summary << "Backward error ||b - A x|| / (||A|| ||x|| + ||b||): " << format("%.3e", worst) << "\n";
+    if (onesSolution)
+        summary << "Right-hand side A * ones (no RHS file given); largest |x - 1|: " << format("%.3e", onesError) << "\n";
+
+    if (!finite) throw NoResult("the solution is not finite: the matrix is singular or too badly conditioned");
+
+    if (output) {
+        qoio::writeMatrixMarketArray(output->stream(), system.n, system.rhsColumns, solution.x, summary.str());
+        output->commit();
+        std::cout << summary.str() << "Solution written to " << o.outputPath << "\n";
+    } else {
+        // The solution goes to standard output; the summary rides along as
+        // comments, so the output stays a valid Matrix Market file.
+        OutputFile out("-");
+        qoio::writeMatrixMarketArray(out.stream(), system.n, system.rhsColumns, solution.x, summary.str());
+        out.commit();
+    }
+    return kExitUsable;
+}
+
+} // namespace
+
+Command addLinsolveCommand(CLI::App& app)
+{
+    auto options = std::make_shared<LinsolveOptions>();
+    CLI::App* sub = app.add_subcommand("linsolve", "Solve A X = B with A and B in Matrix Market files; the solution X\n"
+                                                   "is written in Matrix Market format with its backward error");
+    sub->add_option("MATRIX", options->matrixPath, "square matrix A (Matrix Market; '-' reads standard input)")
+        ->required()
+        ->type_name("");
+    sub->add_option("RHS", options->rhsPath,
+                    "right-hand sides B, one per column (Matrix Market); without it B = A * ones,\n"
+                    "so that the exact solution is all ones")
+        ->type_name("");
+    const std::vector<std::string> available = availableMethodNames();
+    options->method = methodAvailable(LinearMethod::Gauss) ? "gauss" : available.front();
+    sub->add_option("--method", options->method,
+                    "solver: gauss (sparse LU), cholesky (sparse, symmetric positive definite),\n"
+                    "dense-gauss, dense-cholesky")
+        ->check(CLI::IsMember({"gauss", "cholesky", "dense-gauss", "dense-cholesky"}))
+        ->capture_default_str();
+    sub->add_option("-o,--output", options->outputPath,
+                    "write the solution to this file (written whole or not at all) and a summary\n"
+                    "to standard output; by default the solution goes to standard output")
+        ->type_name("FILE");
+    return {sub, [options] { return runLinsolve(*options); }};
+}
+
+} // namespace qomath_tool

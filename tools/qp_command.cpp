@@ -1,0 +1,154 @@
+// qomath qp: a convex QP from an MPS/QPS file, solved by doqp.
+#include "commands.h"
+#include "convergence_chart.h"
+#include "json_writer.h"
+#include "output_file.h"
+#include "qp_run.h"
+#include "tool_error.h"
+
+#include "io/qps_reader.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+namespace qomath_tool {
+
+namespace {
+
+struct QpOptions {
+    std::string path;
+    int printLevel = 1;
+    bool printLevelGiven = false;
+    bool json = false;
+    bool full = false;
+    std::string solutionPath;
+    std::string svgPath;
+    std::string format = "auto";
+};
+
+qoio::MpsFormat mpsFormat(const std::string& name)
+{
+    if (name == "fixed") return qoio::MpsFormat::Fixed;
+    if (name == "free") return qoio::MpsFormat::Free;
+    return qoio::MpsFormat::Automatic;
+}
+
+std::string fmt(const char* f, double v)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, f, v);
+    return buffer;
+}
+
+int runQpCommand(const QpOptions& o)
+{
+    // Output files first, so that a bad path stops before the solve.
+    std::unique_ptr<OutputFile> solutionFile, svgFile;
+    if (!o.solutionPath.empty()) solutionFile = std::make_unique<OutputFile>(o.solutionPath);
+    if (!o.svgPath.empty()) svgFile = std::make_unique<OutputFile>(o.svgPath);
+
+    const std::string name = o.path == "-" ? "<stdin>" : o.path;
+    qoio::QpModel model = qoio::readQpsFile(o.path, mpsFormat(o.format));
+
+    int relaxed = 0;
+    for (int j = 0; j < model.numCols(); ++j)
+        relaxed += model.isInteger[static_cast<size_t>(j)] || model.isSemiContinuous[static_cast<size_t>(j)];
+    if (relaxed > 0)
+        std::cerr << "qomath: note: " << name << ": " << relaxed
+                  << " integer or semi-continuous column" << (relaxed == 1 ? " is" : "s are")
+                  << " solved as continuous (the relaxation); qomath miqp keeps them" << std::endl;
+
+    QpRunOptions run;
+    run.printLevel = o.json && !o.printLevelGiven ? 0 : o.printLevel;
+    run.logTo = o.json ? OutputTee::PassOn::StandardError : OutputTee::PassOn::StandardOutput;
+    run.wantTable = static_cast<bool>(svgFile);
+
+    if (!o.json) {
+        std::printf("Problem %s (%s): %d variables, %d rows\n", model.name.empty() ? "(unnamed)" : model.name.c_str(),
+                    name.c_str(), model.numCols(), model.numRows());
+        std::fflush(stdout);
+    }
+    QpRunResult r = runQp(model, run);
+    const bool usable = qpStatusUsable(r.status);
+
+    const std::string emptyRowNote =
+        "the problem has no inequality row or finite bound; one empty row 0 <= 1 was added for the solver, "
+        "which changes nothing in the feasible set";
+    if (o.json) {
+        JsonObject j;
+        j.add("problem", model.name).add("status", r.status).add("status_meaning", qpStatusMeaning(r.status));
+        j.add("usable", usable).add("iterations", r.iterations).add("objective", r.objective);
+        j.add("primal_residual", r.primalResidual).add("dual_residual", r.dualResidual).add("seconds", r.seconds);
+        if (r.addedEmptyRow) j.add("note", emptyRowNote);
+        if (!r.logFile.empty()) j.add("log_file", r.logFile);
+        if (o.full) {
+            j.add("columns", model.colNames).add("x", r.x);
+            j.add("rows", model.rowNames).add("lambda", r.rowMultipliers).add("bound_multipliers", r.boundMultipliers);
+        }
+        std::cout << j.str() << "\n";
+    } else {
+        std::printf("\n");
+        if (r.addedEmptyRow) std::printf("Note: %s.\n", emptyRowNote.c_str());
+        std::printf("Solver form: %d rows (%d equalit%s), print level %d%s%s\n", r.solverRows, r.solverEqualities,
+                    r.solverEqualities == 1 ? "y" : "ies", run.printLevel, r.logFile.empty() ? "" : ", log in ", r.logFile.c_str());
+        std::printf("Status               %d (%s)\n", r.status, qpStatusMeaning(r.status));
+        std::printf("Iterations           %d\n", r.iterations);
+        std::printf("Objective            %s\n", fmt("%.12g", r.objective).c_str());
+        std::printf("Max primal residual  %s (largest violation of a row or bound)\n", fmt("%.3e", r.primalResidual).c_str());
+        std::printf("Max dual residual    %s (largest entry of Qx + c + A'y + z)\n", fmt("%.3e", r.dualResidual).c_str());
+        std::printf("Time                 %s s\n", fmt("%.3f", r.seconds).c_str());
+    }
+
+    if (svgFile) {
+        svgFile->stream() << convergenceSvg(r.table, "QP " + (model.name.empty() ? name : model.name) +
+                                                         ": status " + std::to_string(r.status) + ", " +
+                                                         std::to_string(r.iterations) + " iterations");
+        svgFile->commit();
+        if (!o.json) std::printf("Convergence chart written to %s\n", o.svgPath.c_str());
+    }
+    if (solutionFile && usable) {
+        for (double v : r.x) solutionFile->stream() << fmt("%.17g", v) << "\n";
+        solutionFile->commit();
+        if (!o.json) std::printf("Solution written to %s\n", o.solutionPath.c_str());
+    }
+    std::fflush(stdout);
+    std::cout.flush();
+    if (!usable) {
+        std::cerr << "qomath: " << name << ": no usable solution (status " << r.status << ": "
+                  << qpStatusMeaning(r.status) << ")" << (solutionFile ? "; no solution file written" : "") << std::endl;
+        return kExitNoResult;
+    }
+    return kExitUsable;
+}
+
+} // namespace
+
+Command addQpCommand(CLI::App& app)
+{
+    auto o = std::make_shared<QpOptions>();
+    CLI::App* sub = app.add_subcommand("qp", "Solve a convex quadratic program given as an MPS/QPS file with the\n"
+                                             "interior-point solver and report the outcome in the problem's units");
+    sub->add_option("FILE", o->path, "QPS/MPS file ('-' reads standard input)")->required()->type_name("");
+    CLI::Option* level = sub->add_option("--print-level", o->printLevel,
+                                         "solver output: 0 silent, 1 the iteration log on standard output (default),\n"
+                                         "2-4 adds the data summary, 5+ the step lengths; negative: log to the\n"
+                                         "numbered file doqpNNNNNNNN.dat in the working directory");
+    level->type_name("N");
+    sub->add_flag("--json", o->json,
+                  "print one JSON object instead (status, iterations, objective, residuals,\n"
+                  "seconds); the iteration log, if asked for with --print-level, goes to standard error");
+    sub->add_flag("--full", o->full, "with --json: also x and the multipliers lambda, with the names");
+    sub->add_option("--solution", o->solutionPath, "write x to this file, one value per line (only for a usable result)")
+        ->type_name("FILE");
+    sub->add_option("--svg", o->svgPath, "draw the run's convergence (relative infeasibilities and gap) as SVG")
+        ->type_name("FILE");
+    sub->add_option("--mps-format", o->format, "auto (default), fixed or free")
+        ->check(CLI::IsMember({"auto", "fixed", "free"}));
+    sub->callback([o, level] { o->printLevelGiven = level->count() > 0; });
+    return {sub, [o] { return runQpCommand(*o); }};
+}
+
+} // namespace qomath_tool
