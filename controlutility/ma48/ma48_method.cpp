@@ -13,7 +13,13 @@
 // magnitude. Later factorizations of one pattern often bring such
 // diagonals (interior-point Newton matrices do); threshold pivoting then
 // rejects diagonal pivots and fills in differently, and the storage asked
-// for covers both.
+// for covers both. A matrix whose values are symmetric is not stressed:
+// the Newton matrices [Q C'; -C diag(g)] are unsymmetric whenever they have
+// constraint rows, and on a symmetric matrix (a discretized elliptic
+// operator, say) the stressed trial measured fill that its factorizations
+// never see, from pivots pushed off a dominant diagonal, at tens of times
+// the flops of the real factorization and more as the order grows (2-D
+// grids of order 10^4: 40 times; 9*10^4: far beyond).
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -47,6 +53,26 @@ Trial run(int n, const int* Ap, const int* Ai, const double* ax, const Controls&
 
 int clampInt(long long v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
 
+// Whether A = A' in pattern and values; columns are row-sorted, so row i of
+// A is read in column order by advancing a cursor in column i.
+bool symmetricValues(int n, const int* Ap, const int* Ai, const double* ax)
+{
+    std::vector<int> next(Ap, Ap + n);
+    for (int j = 0; j < n; ++j)
+        for (int p = Ap[j]; p < Ap[j + 1]; ++p) {
+            const int i = Ai[p];
+            if (i < j) continue;  // (i, j) above the diagonal was matched from (j, i)
+            // (i, j) with i >= j: its mirror (j, i) is the next unmatched entry of column i.
+            const int q = next[i];
+            if (q >= Ap[i + 1] || Ai[q] != j || !(ax[q] == ax[p])) return false;
+            ++next[i];
+        }
+    // Every entry of column j on or above the diagonal has been matched.
+    for (int j = 0; j < n; ++j)
+        if (next[j] < Ap[j + 1] && Ai[next[j]] <= j) return false;
+    return true;
+}
+
 } // namespace
 
 int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
@@ -64,7 +90,9 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
                 stressed[p] *= std::pow(10.0, -8.0 + 12.0 * u);
             }
     if (keep.altRoom()) keep.altMethod() = 0;
+    const bool stress = !symmetricValues(n, Ap, Ai, ax);
     auto stressedNeed = [&](const Keep& k, long long given) {
+        if (!stress) return given;
         const Trial s = run(n, Ap, Ai, stressed.data(), c, k, la, a, irn, w.data(), iw);
         return s.flag >= 0 ? std::max(given, s.need) : given;
     };
