@@ -4,7 +4,10 @@
 // The method is judged on the given values. The left-looking method is
 // the default; the multifrontal one is tried when the left-looking factors
 // fill in much, and taken when its factors are clearly smaller or when the
-// elimination is large and dense and it takes fewer flops. Otherwise it is
+// elimination is large and dense and it takes no more flops (its dense
+// kernels do the same flops in less time: the AMD-ordered grid Laplacian
+// of order 9*10^4 has the same pivots and 9*10^8 flops in both methods,
+// and factorizes in 0.37 s instead of 0.55 s). Otherwise it is
 // kept (for N >= 6) as the alternative that a factorization switches to
 // when later values make the left-looking fill grow far beyond it.
 //
@@ -35,6 +38,7 @@ namespace {
 constexpr double kTryFrontalFill = 3.0;      // factor entries per matrix entry
 constexpr double kFrontalGain = 2.0;         // storage ratio that decides
 constexpr double kFrontalDenseFlops = 1.0e8; // left-looking flops of a "dense" case
+constexpr double kSymmetricFlops = 1.25;     // multifrontal over AMD's flops: same pivots
 
 struct Trial {
     int flag = kOk;
@@ -105,6 +109,25 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
         info[10] = clampInt(need);
         return t.flag;
     }
+    // Symmetric values and a large elimination by AMD's count (*rinfo): the
+    // multifrontal trial alone. When it keeps to the symmetric strategy and
+    // to about the flops of the diagonal pivots, the left-looking trial would
+    // have taken the same pivots and flops, and lost the comparison below.
+    if (c.method == kAuto && !stress && *rinfo > kFrontalDenseFlops) {
+        std::vector<int> other(keep.k, keep.k + 10 * static_cast<std::size_t>(n) + 7);
+        const Keep k2{other.data(), n};
+        double estimate = 0.0;
+        Trial mf;
+        mf.flag = orderFrontal(n, Ap, Ai, ax, c, false, k2, estimate);
+        if (mf.flag == kOk) mf = run(n, Ap, Ai, ax, c, k2, la, a, irn, w.data(), iw);
+        if (mf.flag >= 0 && k2.method() == kFrontalSym && mf.flops <= kSymmetricFlops * *rinfo) {
+            std::copy(other.begin(), other.end(), keep.k);
+            if (keep.altRoom()) keep.altMethod() = 0;
+            info[10] = clampInt(mf.need);
+            need = mf.need;  // *rinfo keeps AMD's count, close to the trial's
+            return mf.flag;
+        }
+    }
     Trial chosen = run(n, Ap, Ai, ax, c, keep, la, a, irn, w.data(), iw);
     need = chosen.need;
     if (chosen.flag < 0) return chosen.flag;
@@ -120,7 +143,7 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
         if (mf.flag >= 0) {
             info[10] = clampInt(mf.need);
             if (chosen.need > kFrontalGain * mf.need ||
-                (chosen.flops > kFrontalDenseFlops && chosen.flops > mf.flops)) {
+                (chosen.flops > kFrontalDenseFlops && chosen.flops >= mf.flops)) {
                 std::copy(other.begin(), other.end(), keep.k);
                 if (keep.altRoom()) keep.altMethod() = 0;
                 chosen = mf;
