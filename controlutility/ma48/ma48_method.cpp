@@ -9,7 +9,9 @@
 // of order 9*10^4 has the same pivots and 9*10^8 flops in both methods,
 // and factorizes in 0.37 s instead of 0.55 s). Otherwise it is
 // kept (for N >= 6) as the alternative that a factorization switches to
-// when later values make the left-looking fill grow far beyond it.
+// when later values make the left-looking fill grow far beyond it. With
+// symmetric values that keep to the diagonal pivots both methods take the
+// same pivots, and one trial stands for both.
 //
 // The storage is measured with the given values and with "stressed" ones:
 // the diagonal entries multiplied by factors spread over twelve orders of
@@ -139,7 +141,19 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
         double estimate = 0.0;
         Trial mf;
         mf.flag = orderFrontal(n, Ap, Ai, ax, c, false, k2, estimate);
-        if (mf.flag == kOk) mf = run(n, Ap, Ai, ax, c, k2, la, a, irn, w.data(), iw);
+        // Symmetric values that kept to the diagonal pivots (AMD's flops) in a
+        // small elimination: the multifrontal method with the symmetric
+        // strategy would take the same pivots, so the left-looking trial
+        // stands for its trial, and it is kept as the alternative.
+        const bool samePivots = !stress && k2.method() == kFrontalSym &&
+                                chosen.flops <= kFrontalDenseFlops &&
+                                chosen.flops <= kSymmetricFlops * *rinfo;
+        if (mf.flag == kOk && samePivots) {
+            mf.need = chosen.need;
+            mf.flops = chosen.flops;
+        } else if (mf.flag == kOk) {
+            mf = run(n, Ap, Ai, ax, c, k2, la, a, irn, w.data(), iw);
+        }
         if (mf.flag >= 0) {
             info[10] = clampInt(mf.need);
             if (chosen.need > kFrontalGain * mf.need ||
