@@ -57,8 +57,9 @@
 // -8 KEEP holds no analysis (MA48BD) or no factorization (MA48CD) for this
 // N and NE; -9 JOB out of range; -10 the factorization library failed
 // (out of memory). INFO(3): entries of A and IRN the factors need (MA48AD:
-// the largest over the trials of the analysis, with the given values and
-// with diagonals spread over many orders of magnitude); INFO(4): entries of
+// the largest over the trials of the analysis, with the given values and,
+// unless they are symmetric, with diagonals spread over many orders of
+// magnitude); INFO(4): entries of
 // A and JCN the analysis needs (pattern and entry map); INFO(5) distinct
 // entries; INFO(6) duplicates; INFO(7) method (1 left-looking, 2/3
 // multifrontal with the symmetric/unsymmetric strategy); INFO(8) diagonal

@@ -22,6 +22,16 @@ int storageRatio(const SparseMatrix<double>& A)
     return r > 100 ? 100 : (r < 3 ? 3 : static_cast<int>(r));
 }
 
+// A fresh block of n elements, contents undefined. Assigning a Vector would
+// copy the new block element by element (a deep copy), which for the factor
+// arrays means touching hundreds of megabytes to no purpose; the result
+// handle passes the block on as it is.
+template <class T>
+void freshArray(Vector<T>& v, int n)
+{
+    v = VectorSoft<T>(Vector<T>(n));
+}
+
 } // namespace
 
 GaussianSolver::GaussianSolver(const SparseMatrix<double>& A)
@@ -36,15 +46,15 @@ GaussianSolver::GaussianSolver(const SparseMatrix<double>& A)
     if (length > INT_MAX) throw -1;  // more factor storage than the kernel can index
     la = static_cast<int>(length);
     storageRequired = 0;
-    a = Vector<double>(la);
-    rwork = Vector<double>(4 * n);
-    cntl = Vector<double>(5);
-    iwork = Vector<int>(9 * n);
-    keep = Vector<int>(10 * n + 7);
+    freshArray(a, la);
+    freshArray(rwork, 4 * n);
+    freshArray(cntl, 5);
+    freshArray(iwork, 9 * n);
+    freshArray(keep, 10 * n + 7);
     keep.fill(0);  // "nothing analysed": factorize or solve before initialize is refused, not read from garbage
-    irn = Vector<int>(la);
-    jcn = Vector<int>(la);
-    icntl = Vector<int>(9);
+    freshArray(irn, la);
+    freshArray(jcn, la);
+    freshArray(icntl, 9);
     MA48ID(cntl.getData(), icntl.getData());
     cntl[0] = 0.7;
     cntl[1] = 0.1;
@@ -107,9 +117,9 @@ void GaussianSolver::initialize()
             info[0] = -3;
             if (la > INT_MAX / 4) throw -1;  // the storage cannot grow any further
             la *= 4;
-            a = Vector<double>(la);
-            irn = Vector<int>(la);
-            jcn = Vector<int>(la);
+            freshArray(a, la);
+            freshArray(irn, la);
+            freshArray(jcn, la);
             for (int k = 0; k < ne; ++k) {
                 irn[k] = rowCopy[k];
                 jcn[k] = colCopy[k];

@@ -4,16 +4,27 @@
 // The method is judged on the given values. The left-looking method is
 // the default; the multifrontal one is tried when the left-looking factors
 // fill in much, and taken when its factors are clearly smaller or when the
-// elimination is large and dense and it takes fewer flops. Otherwise it is
+// elimination is large and dense and it takes no more flops (its dense
+// kernels do the same flops in less time: the AMD-ordered grid Laplacian
+// of order 9*10^4 has the same pivots and 9*10^8 flops in both methods,
+// and factorizes in 0.37 s instead of 0.55 s). Otherwise it is
 // kept (for N >= 6) as the alternative that a factorization switches to
-// when later values make the left-looking fill grow far beyond it.
+// when later values make the left-looking fill grow far beyond it. With
+// symmetric values that keep to the diagonal pivots both methods take the
+// same pivots, and one trial stands for both.
 //
 // The storage is measured with the given values and with "stressed" ones:
 // the diagonal entries multiplied by factors spread over twelve orders of
 // magnitude. Later factorizations of one pattern often bring such
 // diagonals (interior-point Newton matrices do); threshold pivoting then
 // rejects diagonal pivots and fills in differently, and the storage asked
-// for covers both.
+// for covers both. A matrix whose values are symmetric is not stressed:
+// the Newton matrices [Q C'; -C diag(g)] are unsymmetric whenever they have
+// constraint rows, and on a symmetric matrix (a discretized elliptic
+// operator, say) the stressed trial measured fill that its factorizations
+// never see, from pivots pushed off a dominant diagonal, at tens of times
+// the flops of the real factorization and more as the order grows (2-D
+// grids of order 10^4: 40 times; 9*10^4: far beyond).
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -29,6 +40,7 @@ namespace {
 constexpr double kTryFrontalFill = 3.0;      // factor entries per matrix entry
 constexpr double kFrontalGain = 2.0;         // storage ratio that decides
 constexpr double kFrontalDenseFlops = 1.0e8; // left-looking flops of a "dense" case
+constexpr double kSymmetricFlops = 1.25;     // multifrontal over AMD's flops: same pivots
 
 struct Trial {
     int flag = kOk;
@@ -47,6 +59,26 @@ Trial run(int n, const int* Ap, const int* Ai, const double* ax, const Controls&
 
 int clampInt(long long v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
 
+// Whether A = A' in pattern and values; columns are row-sorted, so row i of
+// A is read in column order by advancing a cursor in column i.
+bool symmetricValues(int n, const int* Ap, const int* Ai, const double* ax)
+{
+    std::vector<int> next(Ap, Ap + n);
+    for (int j = 0; j < n; ++j)
+        for (int p = Ap[j]; p < Ap[j + 1]; ++p) {
+            const int i = Ai[p];
+            if (i < j) continue;  // (i, j) above the diagonal was matched from (j, i)
+            // (i, j) with i >= j: its mirror (j, i) is the next unmatched entry of column i.
+            const int q = next[i];
+            if (q >= Ap[i + 1] || Ai[q] != j || !(ax[q] == ax[p])) return false;
+            ++next[i];
+        }
+    // Every entry of column j on or above the diagonal has been matched.
+    for (int j = 0; j < n; ++j)
+        if (next[j] < Ap[j + 1] && Ai[next[j]] <= j) return false;
+    return true;
+}
+
 } // namespace
 
 int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
@@ -64,7 +96,9 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
                 stressed[p] *= std::pow(10.0, -8.0 + 12.0 * u);
             }
     if (keep.altRoom()) keep.altMethod() = 0;
+    const bool stress = !symmetricValues(n, Ap, Ai, ax);
     auto stressedNeed = [&](const Keep& k, long long given) {
+        if (!stress) return given;
         const Trial s = run(n, Ap, Ai, stressed.data(), c, k, la, a, irn, w.data(), iw);
         return s.flag >= 0 ? std::max(given, s.need) : given;
     };
@@ -77,6 +111,25 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
         info[10] = clampInt(need);
         return t.flag;
     }
+    // Symmetric values and a large elimination by AMD's count (*rinfo): the
+    // multifrontal trial alone. When it keeps to the symmetric strategy and
+    // to about the flops of the diagonal pivots, the left-looking trial would
+    // have taken the same pivots and flops, and lost the comparison below.
+    if (c.method == kAuto && !stress && *rinfo > kFrontalDenseFlops) {
+        std::vector<int> other(keep.k, keep.k + 10 * static_cast<std::size_t>(n) + 7);
+        const Keep k2{other.data(), n};
+        double estimate = 0.0;
+        Trial mf;
+        mf.flag = orderFrontal(n, Ap, Ai, ax, c, false, k2, estimate);
+        if (mf.flag == kOk) mf = run(n, Ap, Ai, ax, c, k2, la, a, irn, w.data(), iw);
+        if (mf.flag >= 0 && k2.method() == kFrontalSym && mf.flops <= kSymmetricFlops * *rinfo) {
+            std::copy(other.begin(), other.end(), keep.k);
+            if (keep.altRoom()) keep.altMethod() = 0;
+            info[10] = clampInt(mf.need);
+            need = mf.need;  // *rinfo keeps AMD's count, close to the trial's
+            return mf.flag;
+        }
+    }
     Trial chosen = run(n, Ap, Ai, ax, c, keep, la, a, irn, w.data(), iw);
     need = chosen.need;
     if (chosen.flag < 0) return chosen.flag;
@@ -88,11 +141,23 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
         double estimate = 0.0;
         Trial mf;
         mf.flag = orderFrontal(n, Ap, Ai, ax, c, false, k2, estimate);
-        if (mf.flag == kOk) mf = run(n, Ap, Ai, ax, c, k2, la, a, irn, w.data(), iw);
+        // Symmetric values that kept to the diagonal pivots (AMD's flops) in a
+        // small elimination: the multifrontal method with the symmetric
+        // strategy would take the same pivots, so the left-looking trial
+        // stands for its trial, and it is kept as the alternative.
+        const bool samePivots = !stress && k2.method() == kFrontalSym &&
+                                chosen.flops <= kFrontalDenseFlops &&
+                                chosen.flops <= kSymmetricFlops * *rinfo;
+        if (mf.flag == kOk && samePivots) {
+            mf.need = chosen.need;
+            mf.flops = chosen.flops;
+        } else if (mf.flag == kOk) {
+            mf = run(n, Ap, Ai, ax, c, k2, la, a, irn, w.data(), iw);
+        }
         if (mf.flag >= 0) {
             info[10] = clampInt(mf.need);
             if (chosen.need > kFrontalGain * mf.need ||
-                (chosen.flops > kFrontalDenseFlops && chosen.flops > mf.flops)) {
+                (chosen.flops > kFrontalDenseFlops && chosen.flops >= mf.flops)) {
                 std::copy(other.begin(), other.end(), keep.k);
                 if (keep.altRoom()) keep.altMethod() = 0;
                 chosen = mf;

@@ -218,6 +218,46 @@ TEST(GaussianSolverStorage, AnalysisRetriesWithFourTimesTheStorage)
     EXPECT_LE(backwardError(s.matrix, s.solve(b), b), 1e-12);
 }
 
+// The 5-point Laplacian of a k x k grid, both triangles stored, solved and
+// refactorized with some diagonals made tiny.
+TEST(GaussianSolverStorage, GridLaplacianAnalysedForItsOwnFill)
+{
+    const int k = 50, n = k * k;
+    Triplets t;
+    t.n = n;
+    for (int r = 0; r < k; ++r)
+        for (int c = 0; c < k; ++c) {
+            const int i = r * k + c;
+            t.add(i, i, 4.0);
+            if (c > 0) {
+                t.add(i, i - 1, -1.0);
+                t.add(i - 1, i, -1.0);
+            }
+            if (r > 0) {
+                t.add(i, i - k, -1.0);
+                t.add(i - k, i, -1.0);
+            }
+        }
+    GaussianSolver s(toSparse(t));
+    const int initial = s.la;
+    s.initialize();
+    // AMD with diagonal pivots fills the grid to about 6 entries per stored
+    // entry; the analysis asks for that, not for the fill of pivots pushed
+    // off a diagonal made tiny, and needs no retry.
+    EXPECT_LE(s.storageRequired, 10 * s.ne);
+    EXPECT_EQ(s.la, initial);
+    s.factorize();
+    const Vector<double> b = rhs(n, 4);
+    EXPECT_LE(backwardError(s.matrix, s.solve(b), b), 1e-12);
+    // Some diagonals of the last grid row made tiny: the same analysis
+    // still factorizes the matrix (off-diagonal pivots where needed).
+    Vector<double> q(k);
+    for (int i = 0; i < k; ++i) q[i] = (i % 3 == 0) ? 1e-6 : 3.0 + i * 1e-3;
+    s.updateBottomRightDiagonal(q);
+    s.factorize();
+    EXPECT_LE(backwardError(s.matrix, s.solve(b), b), 1e-12);
+}
+
 TEST(GaussianSolverFailures, SingularAndNonFiniteMatricesThrow)
 {
     // Structurally singular: rows 1 and 2 hold only column 1.

@@ -118,6 +118,50 @@ TEST(Ma48Kernel, SwitchesMethodWhenTheFillGrows)
     }
 }
 
+// Symmetric values are analysed without the stressed-diagonal trial: a
+// sparse symmetric matrix with a dominant diagonal asks for the storage of
+// its own factors (diagonal pivots), once by the left-looking method and,
+// when the elimination is large and nearly dense, by the multifrontal one.
+// An unsymmetric change to the values still gets a factorization.
+TEST(Ma48Kernel, SymmetricValuesAnalysedForTheirOwnFill)
+{
+    for (const int n : {300, 1500}) {
+        std::mt19937 gen(11);
+        std::uniform_int_distribution<int> pick(0, n - 1);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        Triplets t;
+        t.n = n;
+        std::vector<double> rowSum(n, 0.0);
+        for (int e = 0; e < 4 * n; ++e) {
+            const int i = pick(gen), j = pick(gen);
+            if (i == j) continue;
+            const double v = value(gen);
+            t.add(i, j, v);
+            t.add(j, i, v);
+            rowSum[i] += std::fabs(v);
+            rowSum[j] += std::fabs(v);
+        }
+        for (int i = 0; i < n; ++i) t.add(i, i, 1.0 + rowSum[i]);
+        Ma48 k(t);
+        ASSERT_EQ(k.analyse(), 0) << n;
+        const int need = k.info[2];
+        // Order 1500: about 2*10^8 flops, above what counts as dense.
+        EXPECT_EQ(k.info[6], n == 300 ? 1 : 2) << n << ": method, flops " << k.rinfo[0];
+        if (n > 300) {
+            EXPECT_EQ(k.info[9], 0) << "no left-looking trial";
+        }
+        std::vector<double> b(n);
+        for (int i = 0; i < n; ++i) b[i] = value(gen);
+        ASSERT_EQ(k.factorize(), 0) << n;
+        EXPECT_EQ(k.info[3], need) << n << ": the factors take what the analysis measured";
+        EXPECT_LE(backwardError(t, t.val, k.solve(b), b), 1e-12) << n;
+        std::vector<double> skew(t.val);
+        for (int e = 0; e < t.ne(); e += 2) skew[e] *= 0.5;
+        ASSERT_EQ(k.factorize(skew), 0) << n;
+        EXPECT_LE(backwardError(t, skew, k.solve(b), b), 1e-12) << n;
+    }
+}
+
 TEST(Ma48Kernel, SumsDuplicateEntries)
 {
     // [[2, 1], [0, 3]] given with (1,1) split into 1.5 + 0.5.
