@@ -7,7 +7,7 @@
 #include "qp/QoQuadraticProgram.h"
 #include "qp/interior_point.h"
 #include "qp/report.h"
-#include "solvers/GaussianSolver.h"
+#include "qp/newton_solver.h"
 
 using namespace QoMathLA;
 using namespace QoMathLA::qp;
@@ -54,11 +54,10 @@ void QoQuadraticProgram::runInteriorPoint(const SparseMatrix<double>& Q, const V
 
     auto creationStart = report.now();
     const SparseMatrix<double> Ct = C.transpose();
-    GaussianSolver solver(buildNewtonMatrix(Q, C, Ct, meq));
+    NewtonSolver solver(Q, C, Ct, meq);
     report.creationTime = report.seconds(creationStart, report.now());
 
     const bool dumps = report.dumping();
-    bool analysed = false;
     double ratio10 = 0.0;
     QpMeasures q;
     Vector<double> diagonal(nineq);
@@ -80,19 +79,18 @@ void QoQuadraticProgram::runInteriorPoint(const SparseMatrix<double>& Q, const V
         nanTest(q.P, k, status);
         if (status != stopContinue) break;
 
-        if (!analysed) {
+        if (!solver.analysed()) {
             // The analysis finds a structurally singular Newton matrix; that
             // is numerical trouble of the problem, reported through status
             // like a failing factorization.
             auto t0 = report.now();
             try {
-                solver.initialize();
+                solver.analyse();
             } catch (...) {
                 status = stopSolverFailure;
                 break;
             }
             report.symbolicTime = report.seconds(t0, report.now());
-            analysed = true;
         }
 
         // Newton matrix of this iterate: diagonal t ./ lam_ineq
@@ -102,18 +100,17 @@ void QoQuadraticProgram::runInteriorPoint(const SparseMatrix<double>& Q, const V
             double* g = diagonal.getData();
             for (int i = 0; i < nineq; ++i) g[i] = t[i] / lam[i];
         }
-        solver.updateBottomRightDiagonal(diagonal);
         double amax;
         try {
             auto t0 = report.now();
-            solver.factorize();
+            solver.factorize(diagonal);
             auto t1 = report.now();
             report.numericTime += report.seconds(t0, t1);
 
             // predictor (affine-scaling) direction
             assembleRightHandSide(res, x, meq, rhs);
             if (dumps) dumpVector(rhs, "affine_rhs.txt");
-            rhs = solver.solve(rhs);
+            solver.solve(rhs);
             if (dumps) dumpVector(rhs, "affine_sol.txt");
             amax = largestMagnitude(rhs);
             report.solutionTime += report.seconds(t1, report.now());
@@ -134,7 +131,7 @@ void QoQuadraticProgram::runInteriorPoint(const SparseMatrix<double>& Q, const V
         correctorResiduals(res, predictor, target, meq);
         assembleRightHandSide(res, x, meq, rhs);
         if (dumps) dumpVector(rhs, "corrector_rhs.txt");
-        rhs = solver.solve(rhs);
+        solver.solve(rhs);
         if (dumps) dumpVector(rhs, "corrector_sol.txt");
         extractDirection(rhs, res, x, meq, corrector);
         if (dumps) dumpVector(corrector.t, "corrector_t.txt");
