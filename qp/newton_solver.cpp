@@ -9,8 +9,17 @@ namespace qp {
 
 NewtonSolver::NewtonSolver(const SparseMatrix<double>& Q, const SparseMatrix<double>& C,
                            const SparseMatrix<double>& Ct, int meq)
-    : lu(buildNewtonMatrix(Q, C, Ct, meq))
+    : lu(buildNewtonMatrix(Q, C, Ct, meq)), meq(meq)
 {
+}
+
+void NewtonSolver::updateValues(const SparseMatrix<double>& Q, const SparseMatrix<double>& C,
+                                const SparseMatrix<double>& Ct)
+{
+    // The elimination is analysed together with its values, so new values
+    // take a fresh analysis here.
+    lu = GaussianSolver(buildNewtonMatrix(Q, C, Ct, meq));
+    if (isAnalysed) lu.initialize();
 }
 
 void NewtonSolver::analyse()

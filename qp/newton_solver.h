@@ -27,6 +27,10 @@ public:
     NewtonSolver(const SparseMatrix<double>& Q, const SparseMatrix<double>& C,
                  const SparseMatrix<double>& Ct, int meq);
 
+    // New values of Q and C on the pattern given at construction (the
+    // analysis, when made, is kept).
+    void updateValues(const SparseMatrix<double>& Q, const SparseMatrix<double>& C,
+                      const SparseMatrix<double>& Ct);
     // Orders and analyses the pattern; once per run.
     void analyse();
     bool analysed() const { return isAnalysed; }
@@ -38,6 +42,7 @@ public:
 
 private:
     GaussianSolver lu;
+    int meq = 0;
     bool isAnalysed = false;
 };
 
