@@ -24,7 +24,7 @@ endif()
 
 find_path(QOMATH_SUITESPARSE_INCLUDE_DIR amd.h PATH_SUFFIXES suitesparse REQUIRED)
 set(QOMATH_SUITESPARSE_LIBS)
-foreach(lib umfpack klu btf cholmod amd colamd camd ccolamd suitesparseconfig)
+foreach(lib spqr umfpack klu btf cholmod amd colamd camd ccolamd suitesparseconfig)
   find_library(QOMATH_SS_${lib} NAMES ${lib} REQUIRED)
   list(APPEND QOMATH_SUITESPARSE_LIBS ${QOMATH_SS_${lib}})
 endforeach()
