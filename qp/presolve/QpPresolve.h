@@ -114,7 +114,7 @@ struct PresolveStep {
     double lower = 0.0, upper = 0.0;  // the row's sides when it was removed
     bool lowerTightened = false, upperTightened = false;
     int side = 0;        // forcing row: +1 at its upper side, -1 at its lower side
-    int first = 0, count = 0;  // forcing row: its columns in forcedColumns
+    int first = 0, count = 0;  // forcing row: its columns in forcedColumns (-j-1: fixed before)
 };
 
 class QpPresolve {

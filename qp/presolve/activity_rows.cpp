@@ -60,7 +60,12 @@ void force(Work& w, int i, int side)
     for (int k = w.rowStart[i]; k < w.rowStart[i + 1]; ++k) {
         const int j = w.rowCol[k];
         const double v = w.rowVal[k];
-        if (!w.colAlive[j] || v == 0.0 || w.lb[j] == w.ub[j]) continue;
+        if (!w.colAlive[j] || v == 0.0) continue;
+        if (w.lb[j] == w.ub[j]) {
+            // already fixed: its multiplier takes the row's share, nothing more
+            w.forcedColumns.push_back(-j - 1);
+            continue;
+        }
         const bool atLower = (v > 0) == (side > 0);
         if (atLower) w.ub[j] = w.lb[j];
         else w.lb[j] = w.ub[j];

@@ -131,11 +131,12 @@ QpPoint QpPresolve::postsolve(const std::vector<double>& xr, const std::vector<d
             double y = 0.0;
             for (int k = st.first; k < st.first + st.count; ++k) {
                 const int j = forcedColumns_[k];
+                if (j < 0) continue;  // fixed before: no sign to keep
                 const double ratio = s.z[j] / entry(p.A, st.row, j);
                 y = st.side > 0 ? std::max(y, ratio) : std::min(y, ratio);
             }
             for (int k = st.first; k < st.first + st.count; ++k) {
-                const int j = forcedColumns_[k];
+                const int j = forcedColumns_[k] < 0 ? -forcedColumns_[k] - 1 : forcedColumns_[k];
                 s.z[j] -= entry(p.A, st.row, j) * y;
             }
             s.y[st.row] = y;
