@@ -3,8 +3,8 @@
 // doqp on the reduced problem (or one KKT factorization when only equality
 // rows and free columns are left), postsolve, and the optimality of the
 // postsolved point measured on the original problem. Without presolve the
-// problem goes to doqp as it is (the equality-QP solver when it has no
-// inequality).
+// problem goes to doqp as it is (which refuses a problem without
+// inequalities).
 //
 //   bench_qp_presolve_maros_meszaros [--out FILE] [--filter SUBSTRING] [--dir DIR]
 //
@@ -87,13 +87,13 @@ Run withoutPresolve(const QpProblem& p, double opt, double tolerance)
     Run r;
     const auto t0 = Clock::now();
     try {
-        const SolvedPoint s = solveQpProblem(p);
+        const SolvedPoint s = solveQpProblem(p, false);
         r.solveSeconds = seconds(t0, Clock::now());
         r.status = s.status;
         r.relError = relativeError(qoio::evaluateObjective(p, s.point.x), opt);
         r.kkt = kktMeasures(p, s.point).worst();
-    } catch (...) {
-        r.note = "throws";
+    } catch (int) {
+        r.note = "no inequality row: doqp throws -1";
     }
     r.ok = r.status < 1 && r.relError <= tolerance;
     return r;
@@ -184,7 +184,8 @@ int writeTable(const std::string& dir, const std::string& outName, const std::st
         std::fprintf(out, "%-10s %6d %6d %6d %6d | %3d %9.2e | %3d %9.2e %9.4f %9.4f %9.4f %8.3f %9.1e  %s%s\n",
                      name.c_str(), p.rows(), p.variables(), report.reducedRows, report.reducedColumns, off.status,
                      off.relError, on.status, on.relError, on.presolveSeconds, on.solveSeconds, on.postsolveSeconds,
-                     ratio, on.kkt, on.ok ? "" : "* ", on.note.c_str());
+                     ratio, on.kkt, on.ok ? "" : "* ",
+                     (on.note + (off.note.empty() ? "" : " (off: " + off.note + ")")).c_str());
         std::fflush(out);
     }
     std::fprintf(out, "\nsolved (status < 1, relative error <= 1e-6, HUESTIS 1e-5): presolve off %d of %d, on %d of %d\n",

@@ -27,10 +27,12 @@ inline QoMathLA::SparseMatrix<double> sparseOfCsr(const qoio::CsrMatrix& A)
                                                               A.colIndex.data(), A.value.data());
 }
 
-inline SolvedPoint solveQpProblem(const QoMathLA::QpProblem& p)
+// With direct = false a problem without inequalities goes to doqp too
+// (which throws the integer -1 for it).
+inline SolvedPoint solveQpProblem(const QoMathLA::QpProblem& p, bool direct = true)
 {
     SolvedPoint s;
-    if (QoMathLA::isEqualityQp(p)) {
+    if (direct && QoMathLA::isEqualityQp(p)) {
         const QoMathLA::EqualityQpSolution e = QoMathLA::solveEqualityQp(p);
         s.direct = true;
         s.status = e.solved ? 0 : 2;
