@@ -47,6 +47,10 @@ std::vector<InfeasibleCase> infeasibleCases()
     c.push_back({"crossing bounds",
                  denseProblem(1, 2, {1, 0, 0, 1}, {0, 0}, {1, 1}, {-I}, {1}, {0, 2}, {1, 1}),
                  PresolveRule::FixedColumn, {}, 1});
+    // a column fixed at infinity
+    c.push_back({"column fixed at infinity",
+                 denseProblem(1, 2, {1, 0, 0, 1}, {0, 0}, {1, 1}, {-I}, {1}, {0, I}, {1, I}),
+                 PresolveRule::FixedColumn, {}, 1});
     // fixing x1 = 2 leaves the singleton row x0 <= -1 with x0 >= 0
     c.push_back({"infeasible after substitution",
                  denseProblem(1, 2, {1, 0, 0, 1}, {0, 0}, {1, 1}, {-I}, {1}, {0, 2}, {5, 2}),
