@@ -10,8 +10,9 @@
 //
 // Columns: rows and columns before and after presolve; status and relative
 // error against the published optimum with presolve off and on; the
-// presolve, solve and postsolve seconds; the worst optimality measure of the
-// original problem at the postsolved point. Summary: problems solved at 1e-6
+// presolve, solve and postsolve seconds; the worst optimality measure
+// (tests/support/qp_problem_solve.h) of the reduced problem's solution and
+// of the original problem at the postsolved point. Summary: problems solved at 1e-6
 // of OPT each way, and the geometric mean of presolve / (solve + postsolve).
 #include <dirent.h>
 
@@ -73,6 +74,7 @@ std::string tableName(const std::string& file)
 struct Run {
     int status = 2;
     double relError = NAN, solveSeconds = NAN, presolveSeconds = 0.0, postsolveSeconds = 0.0, kkt = NAN;
+    double reducedKkt = NAN;  // of the reduced problem's solution, before postsolve
     bool ok = false;
     std::string note;
 };
@@ -115,11 +117,13 @@ Run withPresolve(const QpProblem& p, double opt, double tolerance, QpPresolveRep
     if (result.status == QpPresolveStatus::SolvedToNothing) {
         r.status = 0;
         r.solveSeconds = 0.0;
+        r.reducedKkt = 0.0;
     } else {
         try {
             const SolvedPoint s = solveQpProblem(result.reduced);
             r.status = s.status;
             point = s.point;
+            r.reducedKkt = kktMeasures(result.reduced, s.point).worst();
             if (s.direct) r.note = "KKT solve";
         } catch (...) {
             r.note = "throws";
@@ -154,9 +158,9 @@ int writeTable(const std::string& dir, const std::string& outName, const std::st
         std::perror(outName.c_str());
         return 1;
     }
-    std::fprintf(out, "%-10s %6s %6s %6s %6s | %3s %9s | %3s %9s %9s %9s %9s %8s %9s  %s\n", "problem", "m", "n",
+    std::fprintf(out, "%-10s %6s %6s %6s %6s | %3s %9s | %3s %9s %9s %9s %9s %8s %9s %9s  %s\n", "problem", "m", "n",
                  "m_red", "n_red", "st0", "relerr0", "st", "relerr", "pre[s]", "solve[s]", "post[s]", "pre/sol",
-                 "kkt", "note");
+                 "kkt_red", "kkt", "note");
     int good0 = 0, good = 0, total = 0;
     double logRatio = 0.0;
     int ratios = 0;
@@ -181,10 +185,10 @@ int writeTable(const std::string& dir, const std::string& outName, const std::st
             logRatio += std::log(ratio);
             ++ratios;
         }
-        std::fprintf(out, "%-10s %6d %6d %6d %6d | %3d %9.2e | %3d %9.2e %9.4f %9.4f %9.4f %8.3f %9.1e  %s%s\n",
+        std::fprintf(out, "%-10s %6d %6d %6d %6d | %3d %9.2e | %3d %9.2e %9.4f %9.4f %9.4f %8.3f %9.1e %9.1e  %s%s\n",
                      name.c_str(), p.rows(), p.variables(), report.reducedRows, report.reducedColumns, off.status,
                      off.relError, on.status, on.relError, on.presolveSeconds, on.solveSeconds, on.postsolveSeconds,
-                     ratio, on.kkt, on.ok ? "" : "* ",
+                     ratio, on.reducedKkt, on.kkt, on.ok ? "" : "* ",
                      (on.note + (off.note.empty() ? "" : " (off: " + off.note + ")")).c_str());
         std::fflush(out);
     }
