@@ -28,6 +28,9 @@
 //   free column singleton    a free column with one entry and no Hessian
 //                            entry: the row becomes the column's definition
 //
+// Before them the data are checked for a bound or side above its partner
+// ("bounds check"; crossings within the tolerance are closed).
+//
 // The object keeps what postsolve needs; a copy goes on by itself.
 #include <array>
 #include <string>
@@ -47,8 +50,9 @@ enum class PresolveRule {
     DuplicateRow,
     DependentRow,
     FreeColumnSingleton,
+    BoundsCheck,  // not a reduction: a lower bound or side above its upper one in the data
 };
-constexpr int presolveRuleCount = 9;
+constexpr int presolveRuleCount = 10;
 
 // "empty row", "fixed column", ...
 const char* presolveRuleName(PresolveRule rule);

@@ -99,6 +99,8 @@ QpPoint QpPresolve::postsolve(const std::vector<double>& xr, const std::vector<d
     for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
         const PresolveStep& st = *it;
         switch (st.rule) {
+        case PresolveRule::BoundsCheck:  // never a step
+            break;
         case PresolveRule::EmptyRow:
         case PresolveRule::RedundantRow:
         case PresolveRule::DependentRow:

@@ -21,6 +21,7 @@ const char* presolveRuleName(PresolveRule rule)
     case PresolveRule::DuplicateRow: return "duplicate row";
     case PresolveRule::DependentRow: return "dependent equality row";
     case PresolveRule::FreeColumnSingleton: return "free column singleton";
+    case PresolveRule::BoundsCheck: return "bounds check";
     }
     return "?";
 }
@@ -102,15 +103,22 @@ QpPresolveResult QpPresolve::presolve(const QpProblem& problem)
     w.report = &report_;
     w.tol = settings_.feasibilityTolerance;
 
-    // Crossing bounds or sides in the data itself.
-    for (int j = 0; j < w.n && !w.infeasible; ++j)
+    // Crossing bounds or sides in the data itself; a crossing within the
+    // tolerance is closed at the lower value.
+    for (int j = 0; j < w.n && !w.infeasible; ++j) {
+        if (!(w.lb[j] > w.ub[j])) continue;
         if (w.lb[j] > w.ub[j] + w.tolerance(std::max(std::fabs(w.lb[j]), std::fabs(w.ub[j]))))
-            w.setInfeasible(PresolveRule::FixedColumn, -1, j,
+            w.setInfeasible(PresolveRule::BoundsCheck, -1, j,
                             "column " + std::to_string(j) + " has a lower bound above its upper bound");
-    for (int i = 0; i < w.m && !w.infeasible; ++i)
+        else w.lb[j] = w.ub[j];
+    }
+    for (int i = 0; i < w.m && !w.infeasible; ++i) {
+        if (!(w.l[i] > w.u[i])) continue;
         if (w.l[i] > w.u[i] + w.tolerance(std::max(std::fabs(w.l[i]), std::fabs(w.u[i]))))
-            w.setInfeasible(PresolveRule::EmptyRow, i, -1,
+            w.setInfeasible(PresolveRule::BoundsCheck, i, -1,
                             "row " + std::to_string(i) + " has a lower side above its upper side");
+        else w.l[i] = w.u[i];
+    }
 
     const QpPresolveSettings& on = settings_;
     // The factorization runs once the cheap rules have settled, and again

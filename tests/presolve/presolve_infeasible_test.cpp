@@ -46,7 +46,10 @@ std::vector<InfeasibleCase> infeasibleCases()
     // bounds crossing in the data
     c.push_back({"crossing bounds",
                  denseProblem(1, 2, {1, 0, 0, 1}, {0, 0}, {1, 1}, {-I}, {1}, {0, 2}, {1, 1}),
-                 PresolveRule::FixedColumn, {}, 1});
+                 PresolveRule::BoundsCheck, {}, 1});
+    c.push_back({"crossing sides",
+                 denseProblem(2, 2, {1, 0, 0, 1}, {0, 0}, {1, 1, 1, -1}, {-I, 3}, {1, 2}, {0, 0}, {1, 1}),
+                 PresolveRule::BoundsCheck, {1}, -1});
     // a column fixed at infinity
     c.push_back({"column fixed at infinity",
                  denseProblem(1, 2, {1, 0, 0, 1}, {0, 0}, {1, 1}, {-I}, {1}, {0, I}, {1, I}),

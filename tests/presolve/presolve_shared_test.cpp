@@ -60,7 +60,7 @@ TEST(PresolveShared, PostsolvedSolutionMeetsThePublishedOptimum)
 TEST(PresolveShared, EachRuleOffStillPostsolvesCorrectly)
 {
     const QpProblem p = load("QSCORPIO.QPS");
-    for (int rule = 0; rule < presolveRuleCount; ++rule) {
+    for (int rule = 0; rule < static_cast<int>(PresolveRule::BoundsCheck); ++rule) {
         SCOPED_TRACE(presolveRuleName(static_cast<PresolveRule>(rule)));
         QpPresolveSettings settings;
         settings.set(static_cast<PresolveRule>(rule), false);
