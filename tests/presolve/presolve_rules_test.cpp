@@ -81,6 +81,15 @@ std::vector<RuleCase> ruleCases()
                  denseProblem(2, 3, {1, 0, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 1}, {1, 1, 1, 1, 1, 0}, {1, -I}, {I, 1.5},
                               {0, 0, -I}, {5, 5, I}),
                  0.0625, QpPresolveStatus::Reduced});
+    // no inequality at all: x0 + x1 + x2 = 3, x2 + x3 = 1, 2 x0 = 2, every
+    // column free, 1/2(x0^2 + x1^2 + x2^2) + x3. Presolve leaves x1 + x2 = 2
+    // over free columns (solved by one KKT factorization):
+    // x = (1, 0.5, 1.5, -0.5), objective 1.25.
+    c.push_back({"equality rows and free columns only", PresolveRule::FreeColumnSingleton,
+                 denseProblem(3, 4, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}, {0, 0, 0, 1},
+                              {1, 1, 1, 0, 0, 0, 1, 1, 2, 0, 0, 0}, {3, 1, 2}, {3, 1, 2}, {-I, -I, -I, -I},
+                              {I, I, I, I}),
+                 1.25, QpPresolveStatus::Reduced});
     // 2 x0 = 4 and x1 = 1 fix everything; x0 + x1 <= 5 is then empty:
     // x0^2 + x0 x1 + x0 + x1 + 0.5 at (2, 1) = 9.5.
     c.push_back({"presolves to nothing", PresolveRule::SingletonRow,
