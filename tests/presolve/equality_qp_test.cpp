@@ -135,6 +135,19 @@ TEST(EqualityQp, UnboundedObjectiveIsNotReportedSolved)
     EXPECT_FALSE(s.solved);
 }
 
+TEST(EqualityQp, BoundedButNonUniqueMinimiserIsSolved)
+{
+    // x2 has neither cost nor curvature and x0 - x1 = 1 leaves x0 + x1 to the
+    // objective 1/2 (x0^2 + x1^2): the KKT matrix is singular (x2), yet every
+    // x2 is optimal; optimum at x0 = 0.5, x1 = -0.5, objective 0.25.
+    const QpProblem p = denseProblem(1, 3, {1, 0, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 0}, {1, -1, 0}, {1}, {1},
+                                     {-kInf, -kInf, -kInf}, {kInf, kInf, kInf});
+    const EqualityQpSolution s = solveEqualityQp(p);
+    ASSERT_TRUE(s.solved) << s.message;
+    EXPECT_NEAR(qoio::evaluateObjective(p, s.x), 0.25, 1e-12);
+    EXPECT_NEAR(s.y[0], -0.5, 1e-9) << "x0 + y = 0 at x0 = 0.5";
+}
+
 TEST(EqualityQp, RefusesProblemsWithInequalities)
 {
     const QpProblem p = denseProblem(1, 2, {1, 0, 0, 1}, {0, 0}, {1, 1}, {0}, {1}, {-kInf, -kInf}, {kInf, kInf});
