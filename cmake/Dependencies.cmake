@@ -1,8 +1,37 @@
 # System BLAS/LAPACK and SuiteSparse, as imported targets qomath::lapack and
 # qomath::suitesparse. Only the kernel library links them.
 
-if(QOMATH_BLAS STREQUAL "OpenBLAS-serial")
-  # Debian's serial OpenBLAS: the kernel library then creates no threads.
+if(QOMATH_BLAS STREQUAL "BLIS-serial")
+  # Debian's serial BLIS under the reference LAPACK, both linked in from their
+  # position-independent archives. BLIS is re-entrant and starts no thread;
+  # linking the archives binds the kernel library to them whatever the
+  # libblas.so.3 / liblapack.so.3 alternatives point to (Debian's serial
+  # OpenBLAS shares one buffer between calling threads).
+  find_library(QOMATH_BLIS_ARCHIVE NAMES libblis.a
+    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/blis-serial /usr/lib/blis-serial
+    NO_DEFAULT_PATH)
+  find_library(QOMATH_LAPACK_ARCHIVE NAMES liblapack_pic.a
+    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib
+    NO_DEFAULT_PATH)
+  find_library(QOMATH_GFORTRAN_LIBRARY NAMES gfortran libgfortran.so.5
+    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib/gcc/${CMAKE_LIBRARY_ARCHITECTURE}/12)
+  if(NOT QOMATH_BLIS_ARCHIVE OR NOT QOMATH_LAPACK_ARCHIVE OR NOT QOMATH_GFORTRAN_LIBRARY)
+    message(FATAL_ERROR "Serial BLIS or the reference LAPACK archive not found (Debian: "
+                        "libblis-serial-dev liblapack-dev libgfortran5); run scripts/install-deps.sh "
+                        "or set QOMATH_BLAS to a BLA_VENDOR to use a different BLAS.")
+  endif()
+  find_package(Threads REQUIRED)
+  add_library(qomath::lapack INTERFACE IMPORTED)
+  set_target_properties(qomath::lapack PROPERTIES
+    INTERFACE_LINK_LIBRARIES
+      "${QOMATH_LAPACK_ARCHIVE};${QOMATH_BLIS_ARCHIVE};${QOMATH_GFORTRAN_LIBRARY};Threads::Threads;m")
+  # The kernel library keeps its own calls on the copies it carries, exports
+  # the BLAS names so that the SuiteSparse LU it calls finds the same serial
+  # BLAS first, and keeps the LAPACK names to itself.
+  set(QOMATH_KERNEL_LINK_OPTIONS "LINKER:-Bsymbolic" "LINKER:--exclude-libs,liblapack_pic.a")
+elseif(QOMATH_BLAS STREQUAL "OpenBLAS-serial")
+  # Debian's serial OpenBLAS: it starts no thread, but is not re-entrant
+  # (concurrent calls from several threads share its buffer).
   find_library(QOMATH_OPENBLAS_LIBRARY NAMES openblas
     PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial
           /usr/lib/openblas-serial

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libopenblas0-serial libopenblas-serial-dev
+  libblis-serial-dev liblapack-dev libgfortran5
   libsuitesparse-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
 )
