@@ -1,12 +1,16 @@
 # System BLAS/LAPACK and SuiteSparse, as imported targets qomath::lapack and
 # qomath::suitesparse. Only the kernel library links them.
 
+set(QOMATH_KERNEL_LINK_OPTIONS)
+set(QOMATH_KERNEL_DEFINITIONS)
+set(QOMATH_KERNEL_RPATH)
 if(QOMATH_BLAS STREQUAL "BLIS-serial")
   # Debian's serial BLIS under the reference LAPACK, both linked in from their
-  # position-independent archives. BLIS is re-entrant and starts no thread;
-  # linking the archives binds the kernel library to them whatever the
-  # libblas.so.3 / liblapack.so.3 alternatives point to (Debian's serial
-  # OpenBLAS shares one buffer between calling threads).
+  # position-independent archives, whatever the libblas.so.3 / liblapack.so.3
+  # alternatives point to. BLIS is re-entrant and starts no thread, so the
+  # kernel library needs no lock around it; but BLIS 0.9 runs its generic
+  # kernels on processors it does not know (AMD family 1Ah among them), and
+  # the reference LAPACK is slow on small orders.
   find_library(QOMATH_BLIS_ARCHIVE NAMES libblis.a
     PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/blis-serial /usr/lib/blis-serial
     NO_DEFAULT_PATH)
@@ -29,9 +33,11 @@ if(QOMATH_BLAS STREQUAL "BLIS-serial")
   # the BLAS names so that the SuiteSparse LU it calls finds the same serial
   # BLAS first, and keeps the LAPACK names to itself.
   set(QOMATH_KERNEL_LINK_OPTIONS "LINKER:-Bsymbolic" "LINKER:--exclude-libs,liblapack_pic.a")
+  set(QOMATH_KERNEL_DEFINITIONS QOMATH_REENTRANT_BLAS)
 elseif(QOMATH_BLAS STREQUAL "OpenBLAS-serial")
-  # Debian's serial OpenBLAS: it starts no thread, but is not re-entrant
-  # (concurrent calls from several threads share its buffer).
+  # Debian's serial OpenBLAS: it starts no thread, but it is not re-entrant
+  # (concurrent calls may be handed one work buffer), so the kernel library
+  # serializes its calls into it (controlutility/kernel_lock.h).
   find_library(QOMATH_OPENBLAS_LIBRARY NAMES openblas
     PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial
           /usr/lib/openblas-serial
@@ -43,6 +49,9 @@ elseif(QOMATH_BLAS STREQUAL "OpenBLAS-serial")
   add_library(qomath::lapack INTERFACE IMPORTED)
   set_target_properties(qomath::lapack PROPERTIES
     INTERFACE_LINK_LIBRARIES "${QOMATH_OPENBLAS_LIBRARY}")
+  # The installed kernel library looks for libopenblas.so.0 in the serial
+  # build's folder first, not where the system's alternative points.
+  get_filename_component(QOMATH_KERNEL_RPATH "${QOMATH_OPENBLAS_LIBRARY}" DIRECTORY)
 else()
   set(BLA_VENDOR ${QOMATH_BLAS})
   find_package(LAPACK REQUIRED)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libblis-serial-dev liblapack-dev libgfortran5
+  libopenblas0-serial libopenblas-serial-dev
   libsuitesparse-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
 )
