@@ -52,6 +52,8 @@ private:
     void finish();
 
     double number(const Fields& x, int k) const;
+    // A number that must be finite: a coefficient, not a bound.
+    double finiteNumber(const Fields& x, int k, const char* what) const;
     int rowOf(const Fields& x, int k) const;
     int colOf(const Fields& x, int k) const;
     bool inChosenSet(std::string_view set, std::string& chosen, bool& haveChosen) const;
