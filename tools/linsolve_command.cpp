@@ -44,7 +44,7 @@ int runLinsolve(const LinsolveOptions& o)
 {
     const LinearMethod method = methodFromName(o.method);
     std::unique_ptr<OutputFile> output;
-    if (!o.outputPath.empty() && o.outputPath != "-") output = std::make_unique<OutputFile>(o.outputPath);
+    if (!o.outputPath.empty() && o.outputPath != "-") output = std::make_unique<OutputFile>(o.outputPath, std::vector<std::string>{o.matrixPath, o.rhsPath});
 
     const std::string matrixName = o.matrixPath == "-" ? "<stdin>" : o.matrixPath;
     const std::string matrixText = qoio::readPath(o.matrixPath);

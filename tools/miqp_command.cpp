@@ -33,7 +33,7 @@ const char* kindName(const qoio::QpModel& m, size_t j)
 int runMiqpCommand(const MiqpOptions& o)
 {
     std::unique_ptr<OutputFile> solutionFile;
-    if (!o.solutionPath.empty()) solutionFile = std::make_unique<OutputFile>(o.solutionPath);
+    if (!o.solutionPath.empty()) solutionFile = std::make_unique<OutputFile>(o.solutionPath, std::vector<std::string>{o.path});
     const std::string name = o.path == "-" ? "<stdin>" : o.path;
     qoio::QpModel model = qoio::readQpsFile(o.path);
 
@@ -42,7 +42,8 @@ int runMiqpCommand(const MiqpOptions& o)
 
     if (o.json) {
         JsonObject j;
-        j.add("problem", model.name).add("found", r.found).add("nodes", r.nodes).add("log_file", r.logFile);
+        j.add("problem", model.name).add("found", r.found).add("nodes", r.nodes);
+        if (!r.logFile.empty()) j.add("log_file", r.logFile);
         if (!r.found) j.add("failure", r.failure);
         if (r.found) {
             j.add("objective", r.objective).add("primal_residual", r.primalResidual);
@@ -72,7 +73,7 @@ int runMiqpCommand(const MiqpOptions& o)
             std::printf("No point was found: %s.\n", r.failure.c_str());
         }
         std::printf("Nodes                %d\n", r.nodes);
-        std::printf("Node log             %s\n", r.logFile.c_str());
+        std::printf("Node log             %s\n", r.logFile.empty() ? "not written" : r.logFile.c_str());
         std::printf("Time                 %.3f s\n", r.seconds);
     }
     if (solutionFile && r.found) {

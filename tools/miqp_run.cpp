@@ -1,5 +1,6 @@
 #include "miqp_run.h"
 
+#include "output_file.h"
 #include "tool_error.h"
 
 #include "QoMathNumerics.h"
@@ -141,6 +142,10 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
     char logName[32];
     std::snprintf(logName, sizeof logName, "ip%8.8d.dat", ipLogCounter.load());  // the log this solve wrote
     out.logFile = logName;
+    if (!isRegularFile(out.logFile)) {
+        out.warnings.push_back(logNotWritten(out.logFile));
+        out.logFile.clear();
+    }
 
     out.x.resize(static_cast<size_t>(x.getSize()));
     out.found = x.getSize() == n;

@@ -7,7 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <vector>
@@ -20,6 +22,21 @@ int fail(int status, const std::string& message)
 {
     std::cout.flush();
     std::cerr << "qomath: " << message << std::endl;
+    return status;
+}
+
+// A result is only delivered when standard output took all of it (a full
+// disk, a file-size limit, a closed terminal).
+int finishStandardOutput(int status)
+{
+    std::cout.flush();
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+        const int error = errno;
+        std::cerr << "qomath: writing standard output failed" << (error ? std::string(" (") + std::strerror(error) + ")" : "")
+                  << "; the output is incomplete" << std::endl;
+        return status == kExitUsable ? kExitNoResult : status;
+    }
     return status;
 }
 
@@ -59,12 +76,20 @@ int main(int argc, char** argv)
     }
 
     try {
+        int status = kExitUsable;
+        bool ran = false;
         for (const Command& command : commands)
-            if (command.app->parsed()) return command.run();
+            if (!ran && command.app->parsed()) {
+                status = command.run();
+                ran = true;
+            }
         // No subcommand: the demonstration.
         for (const Command& command : commands)
-            if (command.app->get_name() == "demo") return command.run();
-        return kExitUsable;
+            if (!ran && command.app->get_name() == "demo") {
+                status = command.run();
+                ran = true;
+            }
+        return finishStandardOutput(status);
     } catch (const qoio::ParseError& e) {
         return fail(kExitBadInput, e.what());
     } catch (const UsageError& e) {

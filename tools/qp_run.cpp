@@ -2,6 +2,7 @@
 
 #include "QoMathNumerics.h"
 #include "qp/QoQuadraticProgram.h"
+#include "output_file.h"
 #include "tool_error.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -114,6 +116,10 @@ QpRunResult runQp(const qoio::QpModel& model, const QpRunOptions& options)
     if (printLevel < 0) {
         // The tool makes one solve per process: the solver's first log file.
         out.logFile = "doqp00000001.dat";
+        if (!isRegularFile(out.logFile)) {
+            std::cerr << "qomath: warning: " << logNotWritten(out.logFile) << "\n";
+            out.logFile.clear();
+        }
         if (options.wantTable) {
             std::ifstream in(out.logFile);
             std::ostringstream text;
