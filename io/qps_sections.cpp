@@ -31,11 +31,16 @@ void QpsParser::rowLine(const Fields& x)
 
 void QpsParser::markerLine(const std::vector<std::string_view>& tokens)
 {
-    if (tokens[2] == "'INTORG'")
+    if (tokens[2] == "'INTORG'") {
+        if (inInteger_)
+            fail("expected 'INTEND' to close the integer block opened on line " + std::to_string(integerOpenedAt_) +
+                 " before another 'INTORG'");
         inInteger_ = true;
-    else if (tokens[2] == "'INTEND'")
+        integerOpenedAt_ = line_;
+    } else if (tokens[2] == "'INTEND'") {
+        if (!inInteger_) fail("found 'INTEND' without an open 'INTORG' marker");
         inInteger_ = false;
-    else
+    } else
         fail("expected 'INTORG' or 'INTEND' after 'MARKER', found " + quoted(tokens[2]));
 }
 
@@ -93,7 +98,9 @@ void QpsParser::rhsLine(const Fields& x, bool ranges)
         if (x.f[k].empty()) break;
         int r = rowOf(x, k);
         double v = number(x, k + 1);
-        if (!use || r == kFreeRow || (ranges && r == kObjective)) continue;
+        if (use && ranges && r == kObjective)
+            fail("expected a range on a constraint row, found one on the objective row " + quoted(x.f[k]));
+        if (!use || r == kFreeRow) continue;
         if (r == kObjective) {
             if (!std::isfinite(v))
                 fail("expected a finite objective constant in field " + std::to_string(k + 1) + ", found " +

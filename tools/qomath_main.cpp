@@ -4,6 +4,7 @@
 
 #include "QoMathNumerics.h"
 #include "io/parse_error.h"
+#include "io/text_input.h"
 
 #include <CLI/CLI.hpp>
 
@@ -50,6 +51,12 @@ int main(int argc, char** argv)
                  "qomath"};
     app.set_version_flag("--version", std::string("qomath ") + QOMATH_VERSION_TEXT);
     app.footer("Exit status: 0 a usable result, 1 the solver ended without one, 2 bad usage or bad input.");
+    app.add_option_function<unsigned long long>(
+           "--max-input-size", [](unsigned long long mb) { qoio::setInputLimit(mb << 20); },
+           "largest input file the readers take, in MB (default " +
+               std::to_string(qoio::kDefaultInputLimit >> 20) + "); give it before the subcommand")
+        ->type_name("MB")
+        ->check(CLI::Range(1ULL, 1ULL << 24));
     app.require_subcommand(0, 1);
     app.fallthrough(false);
 
@@ -75,6 +82,17 @@ int main(int argc, char** argv)
         return fail(kExitBadInput, e.what() + hint);
     }
 
+    // What the messages of an unexpected failure name: the subcommand and its input.
+    std::string where = "qomath";
+    for (const Command& command : commands)
+        if (command.app->parsed()) {
+            where = command.app->get_name();
+            for (const CLI::Option* option : command.app->get_options())
+                if (option->get_positional() && !option->results().empty()) {
+                    where += " on " + option->results().front();
+                    break;
+                }
+        }
     try {
         int status = kExitUsable;
         bool ran = false;
@@ -97,12 +115,14 @@ int main(int argc, char** argv)
     } catch (const NoResult& e) {
         return fail(kExitNoResult, e.what());
     } catch (const QoMathLA::xmsg& e) {
-        return fail(kExitNoResult, "library error " + std::to_string(e.code) + " in " + e.message);
+        return fail(kExitNoResult, where + ": library error " + std::to_string(e.code) + " in " + e.message);
     } catch (const std::bad_alloc&) {
-        return fail(kExitNoResult, "out of memory");
+        return fail(kExitNoResult, where + ": not enough memory for the problem (the solver's storage could not be "
+                                           "allocated)");
     } catch (const std::exception& e) {
-        return fail(kExitNoResult, e.what());
+        return fail(kExitNoResult, where + ": " + e.what());
     } catch (int code) {
-        return fail(kExitNoResult, "the solver failed (error " + std::to_string(code) + ")");
+        return fail(kExitNoResult, where + ": the library refused the problem (integer code " + std::to_string(code) +
+                                       ": a structural failure such as a singular or empty system)");
     }
 }
