@@ -3,7 +3,8 @@
 // same call run alone. A BLAS that shares a work buffer between callers
 // gives wrong numbers here without any data race the sanitizers can see,
 // so this test is meant for the release build. The library starts no thread
-// of its own for any of these calls.
+// of its own for any of these calls. Sparse solves large enough for the
+// multifrontal LU, which calls the system BLAS, are checked the same way.
 #include <gtest/gtest.h>
 
 #include "QoMathNumerics.h"
@@ -186,14 +187,11 @@ TEST(KernelThreads, SmallProductsOnEightThreads)
     for (int t = 0; t < threads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t << ": products differing from the serial ones";
 }
 
-TEST(KernelThreads, TheLibraryStartsNoThread)
+// A 2-D convection-diffusion operator on a side x side grid: large enough
+// for the sparse LU's multifrontal method, which runs on the system BLAS.
+SparseMatrix<double> gridOperator(int side, double wind)
 {
-    const int before = threadCount();
-    ASSERT_GT(before, 0) << "expected /proc/self/task to list the running thread";
-    for (int j = 0; j < 2 * kKinds * 8; ++j) runJob(j);
-
-    // A sparse system large enough for the multifrontal LU: a 2-D Laplacian.
-    const int side = 70, n = side * side;
+    const int n = side * side;
     std::vector<int> rows, cols;
     std::vector<double> values;
     for (int i = 0; i < n; ++i) {
@@ -204,13 +202,53 @@ TEST(KernelThreads, TheLibraryStartsNoThread)
             values.push_back(v);
         };
         add(i, 4.0 + 1e-3 * (i % 7));
-        if (x > 0) add(i - 1, -1.0);
-        if (x + 1 < side) add(i + 1, -1.2);
+        if (x > 0) add(i - 1, -1.0 - wind);
+        if (x + 1 < side) add(i + 1, -1.0 + wind);
         if (y > 0) add(i - side, -1.0);
         if (y + 1 < side) add(i + side, -0.8);
     }
-    GaussianSolver solver(SparseMatrix<double>::fromTriplets(n, n, static_cast<int>(values.size()), rows.data(),
-                                                             cols.data(), values.data()));
+    return SparseMatrix<double>::fromTriplets(n, n, static_cast<int>(values.size()), rows.data(), cols.data(),
+                                              values.data());
+}
+
+Result sparseJob(int job)
+{
+    const int side = 40 + 10 * (job % 4);
+    GaussianSolver solver(gridOperator(side, 0.05 * (job % 5)));
+    solver.initialize();
+    solver.factorize();
+    Vector<double> b(side * side);
+    for (int i = 0; i < b.getSize(); ++i) b[i] = 1.0 + (i % 11);
+    Result r;
+    append(r, Vector<double>(solver.solve(b)));
+    return r;
+}
+
+TEST(KernelThreads, SparseSolvesOnEightThreads)
+{
+    const int threads = 8, jobs = 24;
+    std::vector<Result> alone(jobs), together(jobs);
+    for (int j = 0; j < jobs; ++j) alone[j] = sparseJob(j);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([t, &together] {
+            for (int j = t; j < jobs; j += threads) together[j] = sparseJob(j);
+        });
+    for (std::thread& t : pool) t.join();
+    for (int j = 0; j < jobs; ++j)
+        EXPECT_TRUE(sameBits(alone[j], together[j])) << "sparse solve " << j << " of order "
+                                                     << (40 + 10 * (j % 4)) * (40 + 10 * (j % 4))
+                                                     << " differs from the same solve run alone";
+}
+
+TEST(KernelThreads, TheLibraryStartsNoThread)
+{
+    const int before = threadCount();
+    ASSERT_GT(before, 0) << "expected /proc/self/task to list the running thread";
+    for (int j = 0; j < 2 * kKinds * 8; ++j) runJob(j);
+
+    const int n = 70 * 70;
+    GaussianSolver solver(gridOperator(70, 0.1));
     solver.initialize();
     solver.factorize();
     Vector<double> b(n);
