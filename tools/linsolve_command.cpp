@@ -50,6 +50,7 @@ int runLinsolve(const LinsolveOptions& o)
     const std::string matrixText = qoio::readPath(o.matrixPath);
     LinearSystem system = systemFromMatrix(qoio::parseMatrixMarket(matrixText, matrixName), matrixName,
                                            matrixMarketSizeLine(matrixText));
+    if (system.n == 0) throw UsageError(matrixName + ": the matrix is empty (0 x 0): there is no system to solve");
     checkStructure(system);  // before anything of the matrix's order is allocated
     const bool onesSolution = o.rhsPath.empty();
     if (onesSolution) {

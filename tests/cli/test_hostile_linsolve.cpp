@@ -60,6 +60,7 @@ TEST(HostileLinsolve, RefusedOrNotReportedAsSolved)
          {"linsolve", "a.mtx"}, 1, "structurally singular: row 2 of 1000000000 has no entry", "", small},
         {"an order where 9 n overflows an int", {{"a.mtx", coordinate("238609295 238609295 1", "1 1 1\n")}},
          {"linsolve", "a.mtx", "--method", "gauss"}, 1, "structurally singular", "", small},
+        {"an empty matrix", {{"a.mtx", coordinate("0 0 0", "")}}, {"linsolve", "a.mtx"}, 2, "a.mtx: the matrix is empty"},
         {"an empty column", {{"a.mtx", coordinate("3 3 3", "1 1 1\n2 1 1\n3 3 1\n")}}, {"linsolve", "a.mtx"}, 1,
          "column 2 of 3 has no entry"},
     };
