@@ -125,7 +125,6 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
 
     IntegerProgram program(Q, c, xub, xlb, A, b, kind);
     int nodes = 0;
-    auto start = std::chrono::steady_clock::now();
     {
         // A semi-continuous column relaxes to the hull of {0} and its range.
         Vector<double> lo(n, lower.data()), up(n, upper.data());
@@ -136,6 +135,7 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
             }
         out.relaxationStatus = rootRelaxationStatus(Q, c, A, b, lo, up);
     }
+    auto start = std::chrono::steady_clock::now();
     Vector<double> x(program.solve(nodes));
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     out.nodes = nodes;

@@ -115,10 +115,10 @@ OutputFile::OutputFile(std::string path, const std::vector<std::string>& inputs)
     // mkstemp makes the file private: give it the mode of the file it
     // replaces, or the one a plain create would.
     if (exists) {
+        // Owner and group are kept where the user may (root, or a group of
+        // the user's own); the mode in any case, set last.
+        if (fchown(fd, target.st_uid, target.st_gid) != 0) errno = 0;
         fchmod(fd, target.st_mode & 07777);
-        if (fchown(fd, target.st_uid, target.st_gid) != 0) {
-            // only the owner's group or root may keep them; the mode is kept all the same
-        }
     } else {
         mode_t mask = umask(0);
         umask(mask);
