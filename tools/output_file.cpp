@@ -61,7 +61,7 @@ void forgetTemporary(int slot)
 bool isRegularFile(const std::string& path)
 {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 std::string logNotWritten(const std::string& name)

@@ -20,8 +20,8 @@
 // in memory and writes it to standard output on commit().
 namespace qomath_tool {
 
-// True when path names a regular file itself, not through a link: a log the
-// library was able to write under its fixed name.
+// True when path names a regular file of one link, not through a symbolic
+// link: a log the library was able to write under its fixed name.
 bool isRegularFile(const std::string& path);
 
 // The warning for a log the library could not write under its fixed name.

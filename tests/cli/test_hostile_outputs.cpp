@@ -128,14 +128,18 @@ TEST(HostileOutputs, FailedStandardOutputIsAnError)
 // and the tool says that no log was written instead of naming one.
 TEST(HostileOutputs, PlantedLogNameIsReported)
 {
-    const std::string dir = makeTempDir();
-    writeFile(dir + "/victim.txt", "keep\n");
-    ASSERT_EQ(symlink("victim.txt", (dir + "/ip00000001.dat").c_str()), 0);
-    ToolRun r = runTool({"miqp", example("small_miqp.mps")}, dir);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile(dir + "/victim.txt"), "keep\n");
-    EXPECT_NE(r.err.find("the log ip00000001.dat could not be written"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("Node log             not written"), std::string::npos) << r.out;
+    for (const bool hard : {false, true}) {
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/victim.txt", "keep\n");
+        const std::string log = dir + "/ip00000001.dat";
+        ASSERT_EQ(hard ? link((dir + "/victim.txt").c_str(), log.c_str()) : symlink("victim.txt", log.c_str()), 0);
+        ToolRun r = runTool({"miqp", example("small_miqp.mps")}, dir);
+        const char* kind = hard ? "hard link" : "symbolic link";
+        EXPECT_EQ(r.status, 0) << kind << ": " << r.err;
+        EXPECT_EQ(readFile(dir + "/victim.txt"), "keep\n") << kind;
+        EXPECT_NE(r.err.find("the log ip00000001.dat could not be written"), std::string::npos) << kind << ": " << r.err;
+        EXPECT_NE(r.out.find("Node log             not written"), std::string::npos) << kind << ": " << r.out;
+    }
 }
 
 // The temporary beside an output file is removed by every signal that ends
