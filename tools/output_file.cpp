@@ -39,7 +39,12 @@ int registerTemporary(const std::string& name)
 {
     static bool handlersInstalled = false;
     if (!handlersInstalled) {
-        for (int s : kEndingSignals) std::signal(s, removeTemporaries);
+        for (int s : kEndingSignals) {
+            // A signal the tool was started with ignored (nohup) stays ignored.
+            struct sigaction current;
+            if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+            std::signal(s, removeTemporaries);
+        }
         handlersInstalled = true;
     }
     for (int i = 0; i < kMaxTemporaries; ++i)
