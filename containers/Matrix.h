@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 #include <iosfwd>
+#include <vector>
 #include <new>
 #include <type_traits>
 
@@ -120,7 +121,8 @@ public:
     }
 
     // Copies other into this view element by element in logical order,
-    // until either is exhausted.
+    // until either is exhausted. Overlapping views of one block behave as a
+    // memmove would: other's values are read as they were before the copy.
     void copyValues(const Matrix& other)
     {
         const int lr = getRows(), lc = getColumns();
@@ -128,6 +130,26 @@ public:
         const long long n = static_cast<long long>(lr) * lc;
         const long long on = static_cast<long long>(olr) * olc;
         const long long count = n < on ? n : on;
+        // Views of one block share an element when both their stored row
+        // ranges and their stored column ranges meet.
+        const bool overlap =
+            storage.data && storage.data == other.storage.data &&
+            rowFirst < other.rowFirst + other.storedRowCount() && other.rowFirst < rowFirst + storedRowCount() &&
+            colFirst < other.colFirst + other.storedColCount() && other.colFirst < colFirst + storedColCount();
+        if (count > 0 && overlap) {
+            std::vector<T> before(static_cast<size_t>(count));
+            int oi = 0, oj = 0;
+            for (long long k = 0; k < count; ++k) {
+                before[static_cast<size_t>(k)] = other(oi, oj);
+                if (++oi == olr) { oi = 0; ++oj; }
+            }
+            int i = 0, j = 0;
+            for (long long k = 0; k < count; ++k) {
+                (*this)(i, j) = before[static_cast<size_t>(k)];
+                if (++i == lr) { i = 0; ++j; }
+            }
+            return;
+        }
         int i = 0, j = 0, oi = 0, oj = 0;
         for (long long k = 0; k < count; ++k) {
             (*this)(i, j) = other(oi, oj);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iosfwd>
+#include <vector>
 #include <type_traits>
 
 #include "containers/Range.h"
@@ -107,11 +108,18 @@ public:
     }
 
     // Writes the first min(length, other's length) elements of other into
-    // this slice, in place.
+    // this slice, in place. Slices of one block that overlap behave as a
+    // memmove would: the result is other's values as they were before.
     void copyValues(const Vector& other)
     {
         const int n = getSize() < other.getSize() ? getSize() : other.getSize();
         if (n < 1) return;
+        if (overlaps(other)) {
+            std::vector<T> before(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) before[static_cast<size_t>(i)] = other[i];
+            for (int i = 0; i < n; ++i) (*this)[i] = before[static_cast<size_t>(i)];
+            return;
+        }
         if constexpr (std::is_same<T, double>::value) {
             DCOPY(&n, other.getData(), &other.stride, getData(), &stride);
         } else {
@@ -119,6 +127,23 @@ public:
             T* dst = getData();
             for (int i = 0; i < n; ++i) dst[i * stride] = src[i * other.stride];
         }
+    }
+
+    // True when other is a different slice of this block with an element in
+    // common (the same slice is not counted: element-wise work in place on
+    // it needs no copy). Slices of equal stride whose starts differ by no
+    // multiple of it are apart; other crossing slices count as overlapping.
+    bool overlaps(const Vector& other) const
+    {
+        if (!storage.data || storage.data != other.storage.data) return false;
+        if (first == other.first && stride == other.stride) return false;
+        const int n = getSize(), on = other.getSize();
+        if (n < 1 || on < 1) return false;
+        const long long a0 = first, a1 = first + static_cast<long long>(n - 1) * stride;
+        const long long b0 = other.first, b1 = other.first + static_cast<long long>(on - 1) * other.stride;
+        if (std::max(a0, a1) < std::min(b0, b1) || std::max(b0, b1) < std::min(a0, a1)) return false;
+        if (stride == other.stride && stride != 0 && (first - other.first) % stride != 0) return false;
+        return true;
     }
 
     // A view of part of this vector; throws the integer -1 when r's stride

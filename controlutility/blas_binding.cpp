@@ -1,6 +1,7 @@
 // BLAS-named kernels bound onto the system BLAS.
 #include "kernels/blas_lapack.h"
 #include "controlutility/fortran_abi.h"
+#include "controlutility/kernel_lock.h"
 
 extern "C" {
 
@@ -25,6 +26,7 @@ void DGEMV(const char* trans, qo_charlen transLen, const int* m, const int* n,
            const double* alpha, const double* a, const int* lda, const double* x,
            const int* incx, const double* beta, double* y, const int* incy)
 {
+    const qo_kernel::SystemBlasLock lock;
     dgemv_(trans, m, n, alpha, a, lda, x, incx, beta, y, incy,
            static_cast<qo_fortran::flen>(transLen));
 }
@@ -34,6 +36,7 @@ void DGEMM(const char* transa, qo_charlen transaLen, const char* transb,
            const double* alpha, const double* a, const int* lda, const double* b,
            const int* ldb, const double* beta, double* c, const int* ldc)
 {
+    const qo_kernel::SystemBlasLock lock;
     dgemm_(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc,
            static_cast<qo_fortran::flen>(transaLen),
            static_cast<qo_fortran::flen>(transbLen));
@@ -43,6 +46,7 @@ void DSYRK(const char* uplo, qo_charlen uploLen, const char* trans, qo_charlen t
            const int* n, const int* k, const double* alpha, const double* a,
            const int* lda, const double* beta, double* c, const int* ldc)
 {
+    const qo_kernel::SystemBlasLock lock;
     dsyrk_(uplo, trans, n, k, alpha, a, lda, beta, c, ldc,
            static_cast<qo_fortran::flen>(uploLen), static_cast<qo_fortran::flen>(transLen));
 }
@@ -52,6 +56,7 @@ void DTRSM(const char* side, qo_charlen sideLen, const char* uplo, qo_charlen up
            const int* m, const int* n, const double* alpha, const double* a,
            const int* lda, double* b, const int* ldb)
 {
+    const qo_kernel::SystemBlasLock lock;
     dtrsm_(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb,
            static_cast<qo_fortran::flen>(sideLen), static_cast<qo_fortran::flen>(uploLen),
            static_cast<qo_fortran::flen>(transaLen), static_cast<qo_fortran::flen>(diagLen));
@@ -61,6 +66,7 @@ void DTRSV(const char* uplo, qo_charlen uploLen, const char* trans, qo_charlen t
            const char* diag, qo_charlen diagLen, const int* n, const double* a,
            const int* lda, double* x, const int* incx)
 {
+    const qo_kernel::SystemBlasLock lock;
     dtrsv_(uplo, trans, diag, n, a, lda, x, incx, static_cast<qo_fortran::flen>(uploLen),
            static_cast<qo_fortran::flen>(transLen), static_cast<qo_fortran::flen>(diagLen));
 }

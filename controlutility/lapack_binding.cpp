@@ -1,6 +1,7 @@
 // LAPACK-named kernels bound onto the system LAPACK.
 #include "kernels/blas_lapack.h"
 #include "controlutility/fortran_abi.h"
+#include "controlutility/kernel_lock.h"
 #include "controlutility/small_svd.h"
 
 extern "C" {
@@ -9,6 +10,7 @@ void MYDPOTRF(const char* uplo, qo_charlen uploLen, const int* n, double* a,
               const int* lda, int* /*block*/, int* info)
 {
     // The system factorization chooses its own blocking.
+    const qo_kernel::SystemBlasLock lock;
     dpotrf_(uplo, n, a, lda, info, static_cast<qo_fortran::flen>(uploLen));
     // Some optimised LAPACKs test a pivot only with "<= 0" and so pass a NaN
     // one; the factor's diagonal holds the pivots' square roots, so the first
@@ -24,11 +26,13 @@ void MYDPOTRF(const char* uplo, qo_charlen uploLen, const int* n, double* a,
 void DPOTRS(const char* uplo, qo_charlen uploLen, const int* n, const int* nrhs,
             const double* a, const int* lda, double* b, const int* ldb, int* info)
 {
+    const qo_kernel::SystemBlasLock lock;
     dpotrs_(uplo, n, nrhs, a, lda, b, ldb, info, static_cast<qo_fortran::flen>(uploLen));
 }
 
 void DGETRF(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info)
 {
+    const qo_kernel::SystemBlasLock lock;
     dgetrf_(m, n, a, lda, ipiv, info);
 }
 
@@ -51,6 +55,7 @@ void DGETRS(const char* trans, qo_charlen transLen, const int* n, const int* nrh
         *info = bad;
         return;
     }
+    const qo_kernel::SystemBlasLock lock;
     dgetrs_(trans, n, nrhs, a, lda, ipiv, b, ldb, info,
             static_cast<qo_fortran::flen>(transLen));
 }
@@ -73,6 +78,7 @@ void DGESVD(const char* jobu, qo_charlen jobuLen, const char* jobvt, qo_charlen 
         *info = 1;
         return;
     }
+    const qo_kernel::SystemBlasLock lock;
     dgesvd_(jobu, jobvt, m, n, a, lda, s, u, ldu, vt, ldvt, work, lwork, info,
             static_cast<qo_fortran::flen>(jobuLen), static_cast<qo_fortran::flen>(jobvtLen));
 }

@@ -6,6 +6,7 @@
 #include <cstdarg>
 
 #include "qp/interior_point.h"
+#include "qp/log_file.h"
 
 namespace QoMathLA {
 namespace qp {
@@ -19,7 +20,7 @@ QpReport::QpReport(int printLevel) : level(printLevel)
         char name[32];
         std::snprintf(name, sizeof name, "doqp%8.8d.dat", number);
         fileName = name;
-        log = std::fopen(name, "w");  // null: the run goes on without a log
+        log = openLogFile(name);  // null: the run goes on without a log
         out = log;
     } else if (level > 0) {
         out = stdout;

@@ -16,9 +16,8 @@ cmake -S . -B "$root/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/release" -j"$jobs"
 ctest --test-dir "$root/release" "${ctest_args[@]}"
 
-echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B "$root/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOMATH_SANITIZE=address,undefined \
-      -DQOMATH_BUILD_TOOLS=OFF >/dev/null
+echo "== unit tests and the tool's hostile-input tables under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B "$root/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOMATH_SANITIZE=address,undefined >/dev/null
 cmake --build "$root/asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/asan" "${ctest_args[@]}" -LE slow

@@ -62,7 +62,10 @@ bool demoMiqp()
     std::printf("  point:");
     for (size_t j = 0; j < r.x.size(); ++j) std::printf(" %s = %.6g", model.colNames[j].c_str(), r.x[j] == 0.0 ? 0.0 : r.x[j]);
     std::printf("\n  objective %.10g (derived optimum 1.16 at N = 3, B = 0, S = 0, Y = 4)\n", r.objective);
-    std::printf("  %d nodes, node log %s in the working directory\n\n", r.nodes, r.logFile.c_str());
+    if (r.logFile.empty())
+        std::printf("  %d nodes, node log not written\n\n", r.nodes);
+    else
+        std::printf("  %d nodes, node log %s in the working directory\n\n", r.nodes, r.logFile.c_str());
     return std::fabs(r.objective - 1.16) < 1e-6;
 }
 // The 6 x 6 gain matrix of examples/gains_6x6.csv: the library's report and

@@ -2,12 +2,15 @@
 
 #include "QoMathNumerics.h"
 #include "qp/QoQuadraticProgram.h"
+#include "output_file.h"
+#include "tool_error.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -66,12 +69,20 @@ QpRunResult runQp(const qoio::QpModel& model, const QpRunOptions& options)
     QpRunResult out;
     qoio::QpForm form = qoio::toQpForm(model);
     qoio::QpForm solverForm = form;
+    if (model.numCols() == 0) throw UsageError("the problem has no columns");
     if (solverForm.C.rows == solverForm.numEqualities) {
         // doqp needs an inequality row; 0'w <= 1 holds everywhere.
         solverForm.C.rows += 1;
         solverForm.C.rowStart.push_back(solverForm.C.rowStart.back());
         solverForm.d.push_back(1.0);
         out.addedEmptyRow = true;
+    }
+    if (solverForm.C.colIndex.empty()) {
+        // The solver's sparse matrices need a stored entry: an explicit zero
+        // at (0, 0) changes no row.
+        solverForm.C.colIndex.push_back(0);
+        solverForm.C.value.push_back(0.0);
+        for (size_t k = 1; k < solverForm.C.rowStart.size(); ++k) solverForm.C.rowStart[k] = 1;
     }
     out.solverRows = solverForm.C.rows;
     out.solverEqualities = solverForm.numEqualities;
@@ -105,6 +116,10 @@ QpRunResult runQp(const qoio::QpModel& model, const QpRunOptions& options)
     if (printLevel < 0) {
         // The tool makes one solve per process: the solver's first log file.
         out.logFile = "doqp00000001.dat";
+        if (!isRegularFile(out.logFile)) {
+            std::cerr << "qomath: warning: " << logNotWritten(out.logFile) << "\n";
+            out.logFile.clear();
+        }
         if (options.wantTable) {
             std::ifstream in(out.logFile);
             std::ostringstream text;
