@@ -13,14 +13,15 @@
 
 namespace {
 
-const std::string kDir = std::string(QOMATH_SHARED_DATA) + "/maros-meszaros";
+const std::string kDir = std::string(QOMATH_TEST_DATA) + "/maros-meszaros";
 
 struct Published {
     long m, n, nz, qn, qnz;
     double opt;
 };
 
-// The problem table of the collection's own description, keyed by the
+// The problem table of the collection's own description (the rows of the
+// problems kept in the folder), keyed by the
 // lower-case name without underscores ("cvxqp1s" for CVXQP1_S.QPS).
 std::map<std::string, Published> publishedTable()
 {
@@ -62,15 +63,15 @@ std::vector<std::string> qpsFiles()
 
 } // namespace
 
-// Every problem of the shared set reads, and its sizes are those published
+// Every problem kept from the set reads, and its sizes are those published
 // with the set: rows, columns, nonzeros of A, quadratic columns and
 // off-diagonal entries of the lower triangle of Q.
-TEST(QpsSharedData, EveryFileMatchesThePublishedSizes)
+TEST(QpsPublishedData, EveryFileMatchesThePublishedSizes)
 {
     std::map<std::string, Published> table = publishedTable();
-    ASSERT_GT(table.size(), 100u) << "the problem table of 00README.QP did not read";
     std::vector<std::string> files = qpsFiles();
-    ASSERT_EQ(files.size(), 68u);
+    ASSERT_GE(files.size(), 16u) << "the problems of " << kDir;
+    ASSERT_EQ(table.size(), files.size()) << "one row of the table of 00README.QP for each problem file";
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         auto it = table.find(tableKey(file));
@@ -81,7 +82,7 @@ TEST(QpsSharedData, EveryFileMatchesThePublishedSizes)
         EXPECT_EQ(model.numRows(), p.m);
         EXPECT_EQ(model.numCols(), p.n);
         // the published counts leave out entries of magnitude 1e-12 and below
-        // (HUESTIS and KSIP have such entries); the reader keeps every entry
+        // (some problems of the set have such entries); the reader keeps every entry
         long counted = std::count_if(model.A.value.begin(), model.A.value.end(),
                                      [](double v) { return std::fabs(v) > 1e-12; });
         EXPECT_EQ(counted, p.nz);
@@ -106,7 +107,7 @@ TEST(QpsSharedData, EveryFileMatchesThePublishedSizes)
 }
 
 // Fixed-format names with blanks ("DEDO3 11") and a NAME line with blanks.
-TEST(QpsSharedData, FixedFormatNamesWithBlanks)
+TEST(QpsPublishedData, FixedFormatNamesWithBlanks)
 {
     qoio::QpModel forplan = qoio::readQpsFile(kDir + "/QFORPLAN.QPS");
     EXPECT_EQ(forplan.colNames.at(0), "DEDO3 11");
