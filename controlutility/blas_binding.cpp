@@ -2,6 +2,24 @@
 #include "kernels/blas_lapack.h"
 #include "controlutility/fortran_abi.h"
 
+// The system BLAS reports an illegal argument through XERBLA, which prints
+// (and in the reference version stops the program). These routines have no
+// INFO, so the argument checks of each one's contract are made first and a
+// call with an illegal argument returns at once, having changed nothing, as
+// the routine does after its report.
+namespace {
+
+bool oneOf(char c, const char* letters)
+{
+    for (; *letters; ++letters)
+        if (c == *letters || c == *letters + ('a' - 'A')) return true;
+    return false;
+}
+
+int atLeastOne(int v) { return v > 1 ? v : 1; }
+
+} // namespace
+
 extern "C" {
 
 void DCOPY(const int* n, const double* x, const int* incx, double* y, const int* incy)
@@ -25,6 +43,8 @@ void DGEMV(const char* trans, qo_charlen transLen, const int* m, const int* n,
            const double* alpha, const double* a, const int* lda, const double* x,
            const int* incx, const double* beta, double* y, const int* incy)
 {
+    if (!oneOf(*trans, "NTC") || *m < 0 || *n < 0 || *lda < atLeastOne(*m) || *incx == 0 || *incy == 0)
+        return;
     dgemv_(trans, m, n, alpha, a, lda, x, incx, beta, y, incy,
            static_cast<qo_fortran::flen>(transLen));
 }
@@ -34,6 +54,10 @@ void DGEMM(const char* transa, qo_charlen transaLen, const char* transb,
            const double* alpha, const double* a, const int* lda, const double* b,
            const int* ldb, const double* beta, double* c, const int* ldc)
 {
+    const int rowsA = oneOf(*transa, "N") ? *m : *k, rowsB = oneOf(*transb, "N") ? *k : *n;
+    if (!oneOf(*transa, "NTC") || !oneOf(*transb, "NTC") || *m < 0 || *n < 0 || *k < 0 ||
+        *lda < atLeastOne(rowsA) || *ldb < atLeastOne(rowsB) || *ldc < atLeastOne(*m))
+        return;
     dgemm_(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc,
            static_cast<qo_fortran::flen>(transaLen),
            static_cast<qo_fortran::flen>(transbLen));
@@ -43,6 +67,10 @@ void DSYRK(const char* uplo, qo_charlen uploLen, const char* trans, qo_charlen t
            const int* n, const int* k, const double* alpha, const double* a,
            const int* lda, const double* beta, double* c, const int* ldc)
 {
+    const int rowsA = oneOf(*trans, "N") ? *n : *k;
+    if (!oneOf(*uplo, "UL") || !oneOf(*trans, "NTC") || *n < 0 || *k < 0 || *lda < atLeastOne(rowsA) ||
+        *ldc < atLeastOne(*n))
+        return;
     dsyrk_(uplo, trans, n, k, alpha, a, lda, beta, c, ldc,
            static_cast<qo_fortran::flen>(uploLen), static_cast<qo_fortran::flen>(transLen));
 }
@@ -52,6 +80,10 @@ void DTRSM(const char* side, qo_charlen sideLen, const char* uplo, qo_charlen up
            const int* m, const int* n, const double* alpha, const double* a,
            const int* lda, double* b, const int* ldb)
 {
+    const int rowsA = oneOf(*side, "L") ? *m : *n;
+    if (!oneOf(*side, "LR") || !oneOf(*uplo, "UL") || !oneOf(*transa, "NTC") || !oneOf(*diag, "UN") || *m < 0 ||
+        *n < 0 || *lda < atLeastOne(rowsA) || *ldb < atLeastOne(*m))
+        return;
     dtrsm_(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb,
            static_cast<qo_fortran::flen>(sideLen), static_cast<qo_fortran::flen>(uploLen),
            static_cast<qo_fortran::flen>(transaLen), static_cast<qo_fortran::flen>(diagLen));
@@ -61,6 +93,9 @@ void DTRSV(const char* uplo, qo_charlen uploLen, const char* trans, qo_charlen t
            const char* diag, qo_charlen diagLen, const int* n, const double* a,
            const int* lda, double* x, const int* incx)
 {
+    if (!oneOf(*uplo, "UL") || !oneOf(*trans, "NTC") || !oneOf(*diag, "UN") || *n < 0 || *lda < atLeastOne(*n) ||
+        *incx == 0)
+        return;
     dtrsv_(uplo, trans, diag, n, a, lda, x, incx, static_cast<qo_fortran::flen>(uploLen),
            static_cast<qo_fortran::flen>(transLen), static_cast<qo_fortran::flen>(diagLen));
 }
