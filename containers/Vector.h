@@ -8,7 +8,6 @@
 #include "containers/SharedStorage.h"
 #include "containers/TypeCode.h"
 #include "containers/xmsg.h"
-#include "kernels/blas_lapack.h"
 
 namespace QoMathLA {
 
@@ -108,17 +107,14 @@ public:
 
     // Writes the first min(length, other's length) elements of other into
     // this slice, in place.
+    // (For double the kernel's DCOPY moves them.)
     void copyValues(const Vector& other)
     {
         const int n = getSize() < other.getSize() ? getSize() : other.getSize();
         if (n < 1) return;
-        if constexpr (std::is_same<T, double>::value) {
-            DCOPY(&n, other.getData(), &other.stride, getData(), &stride);
-        } else {
-            const T* src = other.getData();
-            T* dst = getData();
-            for (int i = 0; i < n; ++i) dst[i * stride] = src[i * other.stride];
-        }
+        const T* src = other.getData();
+        T* dst = getData();
+        for (int i = 0; i < n; ++i) dst[i * stride] = src[i * other.stride];
     }
 
     // A view of part of this vector; throws the integer -1 when r's stride
@@ -199,6 +195,7 @@ Vector<T>& Vector<T>::operator=(const VectorSoft<T>& other)
     return *this;
 }
 
+template <> void Vector<double>::copyValues(const Vector<double>& other);
 template <> bool Vector<double>::operator==(const Vector<double>& other) const;
 template <> double Vector<double>::sum() const;
 template <> void Vector<int>::print(std::ostream& os, int width) const;
