@@ -5,7 +5,7 @@
 #include <new>
 #include <type_traits>
 
-#include "containers/Vector.h"
+#include "Vector.h"
 
 namespace QoMathLA {
 
@@ -18,7 +18,7 @@ template <class T> class SparseMatrix;
 // (rowFirst + j, colFirst + i) when transposed. Whole-matrix walks go in
 // logical column-major order.
 template <class T>
-class Matrix {
+class QOMATH_API Matrix {
 public:
     int rows = 0;
     int cols = 0;
@@ -267,7 +267,7 @@ protected:
 // The handle in which functions return matrices: copies and assignments of
 // a MatrixSoft share its block.
 template <class T>
-class MatrixSoft : public Matrix<T> {
+class QOMATH_API MatrixSoft : public Matrix<T> {
 public:
     MatrixSoft() = default;
     MatrixSoft(const Matrix<T>& other) : Matrix<T>(other, false) {}

@@ -1,5 +1,5 @@
 #pragma once
-#include "containers/Vector.h"
+#include "Vector.h"
 
 namespace QoMathLA {
 
@@ -18,7 +18,7 @@ namespace QoMathLA {
 // allocation; a result whose capacity comes out as 0 throws the integer -1
 // (see the capacity constructor).
 template <class T>
-class SparseMatrix {
+class QOMATH_API SparseMatrix {
 public:
     int rows = 0;
     int cols = 0;

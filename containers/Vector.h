@@ -4,10 +4,11 @@
 #include <iosfwd>
 #include <type_traits>
 
-#include "containers/Range.h"
-#include "containers/SharedStorage.h"
-#include "containers/TypeCode.h"
-#include "containers/xmsg.h"
+#include "Export.h"
+#include "Range.h"
+#include "SharedStorage.h"
+#include "TypeCode.h"
+#include "xmsg.h"
 
 namespace QoMathLA {
 
@@ -18,7 +19,7 @@ template <class T> class VectorSoft;
 // Copies are deep by default; views, shallow copies and VectorSoft results
 // share the block, so writes through any of them reach all.
 template <class T>
-class Vector {
+class QOMATH_API Vector {
 public:
     SharedStorage<T> storage;
     int first = 0;
@@ -172,7 +173,7 @@ protected:
 // The handle in which functions return vectors: copies and assignments of a
 // VectorSoft share its block.
 template <class T>
-class VectorSoft : public Vector<T> {
+class QOMATH_API VectorSoft : public Vector<T> {
 public:
     VectorSoft() = default;
     VectorSoft(const Vector<T>& other) : Vector<T>(other, false) {}
@@ -205,4 +206,4 @@ template <> void Vector<double>::print(std::ostream& os, int width) const;
 
 } // namespace QoMathLA
 
-#include "containers/Matrix.h"
+#include "Matrix.h"

@@ -1,7 +1,7 @@
 #pragma once
-#include "containers/Matrix.h"
-#include "containers/SparseMatrix.h"
-#include "containers/Vector.h"
+#include "../containers/Matrix.h"
+#include "../containers/SparseMatrix.h"
+#include "../containers/Vector.h"
 
 // Sparse convex quadratic programming:
 //
@@ -14,7 +14,7 @@
 //
 // The class holds no data; its entry points are static and re-entrant (the
 // only state shared between calls is the counter that numbers log files).
-class QoQuadraticProgram {
+class QOMATH_API QoQuadraticProgram {
 public:
     // Solves the problem by a primal-dual predictor-corrector interior-point
     // method. x and lambda receive the solution (n and m entries); status

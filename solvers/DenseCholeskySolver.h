@@ -1,5 +1,5 @@
 #pragma once
-#include "containers/Matrix.h"
+#include "../containers/Matrix.h"
 
 namespace QoMathLA {
 
@@ -9,7 +9,7 @@ namespace QoMathLA {
 //
 // A must be square; factorize throws xmsg 6 "Cholesky factorize" for a
 // non-square matrix (and for an empty one, which the kernel rejects).
-class DenseCholeskySolver {
+class QOMATH_API DenseCholeskySolver {
 public:
     Matrix<double> matrix;  // A as last supplied (compact, untransposed)
     Matrix<double> factor;  // working copy; U in its upper triangle after factorize

@@ -1,5 +1,5 @@
 #pragma once
-#include "containers/Matrix.h"
+#include "../containers/Matrix.h"
 
 namespace QoMathLA {
 
@@ -11,7 +11,7 @@ namespace QoMathLA {
 // updateValues with a matrix of another order works, and factorize on a
 // default-constructed solver (order 0) throws xmsg 7 because the kernel
 // rejects a leading dimension of 0.
-class DenseGaussianSolver {
+class QOMATH_API DenseGaussianSolver {
 public:
     Matrix<double> matrix;  // A as last supplied (compact, untransposed)
     Matrix<double> factor;  // working copy; L and U after factorize
