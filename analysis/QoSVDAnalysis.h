@@ -63,7 +63,8 @@ public:
     // Copies of the findings of the last run, in enumeration order.
     Vector<SVDSubMatrix> getResults() const;
 
-    // G scaled by the object's scaling mode.
+    // G scaled by the object's scaling mode; throws what computeAnalysis's
+    // scaling throws (int -1, xmsg 9).
     Matrix<double> getScaledGainMatrix();
 
     // The report: settings, counters and the findings by decreasing

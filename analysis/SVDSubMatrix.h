@@ -7,7 +7,8 @@ namespace QoMathLA {
 
 // One finding of the gain-matrix analysis: a k x k sub-matrix given by its
 // 1-based, ascending row and column indices, with its condition number and,
-// for k = 2, its relative-gain value (0.0 for other k).
+// for k = 2, its relative-gain value (0.0 for other k). Nothing here throws
+// but std::bad_alloc.
 class QOMATH_API SVDSubMatrix {
 public:
     Vector<int> rowIndices;

@@ -14,6 +14,9 @@ QOMATH_API void yieldProcessor();
 
 } // namespace platform
 
+// Failures: allocate and compactCopy throw std::bad_alloc when the block
+// cannot be made, leaving the handle as it was; nothing else throws.
+//
 // The element block behind every container. Handles of one block share its
 // heap count word and heap lock word:
 //   count > 0   the block owns its elements; |count| handles share it;

@@ -15,6 +15,11 @@ namespace QoMathLA {
 template <class T> class Matrix;
 template <class T> class VectorSoft;
 
+// Failures: making a block (the sized and copying constructors, deep copies,
+// assignment) throws std::bad_alloc; a sub-vector view whose Range stride
+// differs from the vector's throws the integer -1. Element access checks no
+// bounds. The arithmetic of VectorArithmetic.h throws xmsg 5 and 10.
+//
 // A slice of a shared storage block: element i is data[first + i*stride].
 // Copies are deep by default; views, shallow copies and VectorSoft results
 // share the block, so writes through any of them reach all.

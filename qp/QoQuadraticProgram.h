@@ -47,7 +47,9 @@ public:
     static int RemoveEqualities(QoMathLA::Matrix<double>& A, QoMathLA::Vector<double>& b,
                                 double pairTolerance, double rhsShift);
 
-    // The pieces of doqp, in calling order.
+    // The pieces of doqp, in calling order. They check nothing of their own
+    // and expect the sizes that doqp has checked; they throw no error of
+    // their own (std::bad_alloc when memory runs out).
 
     // Divides the objective by s (from the 1-norm of c) and C, d by
     // constraintScale, in place; s is returned through objectiveScale.
