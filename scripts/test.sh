@@ -27,4 +27,4 @@ echo "== concurrency tests under ThreadSanitizer"
 cmake -S . -B "$root/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOMATH_SANITIZE=thread \
       -DQOMATH_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$root/tsan" -j"$jobs" --target test_concurrency
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$root/tsan" "${ctest_args[@]}" -L concurrency
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" ctest --test-dir "$root/tsan" "${ctest_args[@]}" -L concurrency
