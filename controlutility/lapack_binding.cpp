@@ -103,8 +103,17 @@ void DGESVD(const char* jobu, qo_charlen jobuLen, const char* jobvt, qo_charlen 
     else if (*lda < atLeastOne(*m)) bad = -6;
     else if (*ldu < 1 || (wantU && *ldu < *m)) bad = -9;
     else if (*ldvt < 1 || (allVt && *ldvt < *n) || (someVt && *ldvt < mn)) bad = -11;
-    // 5 min(m, n) is the least workspace of every path of the routine.
-    else if (*lwork != -1 && *lwork < atLeastOne(5 * mn)) bad = -13;
+    else if (*lwork != -1) {
+        // The documented least workspace: 5 min(m, n) when the long side is
+        // at least 1.6 times the short one and no vectors of that side are
+        // wanted, max(3 min + max, 5 min) otherwise (the routine itself needs
+        // no more than that on any path).
+        const int crossover = static_cast<int>(mn * 1.6);
+        const bool shortPath = *m >= *n ? (*m >= crossover && oneOf(*jobu, "N"))
+                                        : (*n >= crossover && oneOf(*jobvt, "N"));
+        const int least = shortPath ? 5 * mn : (3 * mn + mx > 5 * mn ? 3 * mn + mx : 5 * mn);
+        if (*lwork < atLeastOne(least)) bad = -13;
+    }
     if (bad != 0) {
         *info = bad;
         return;

@@ -78,6 +78,8 @@ int svdBothOverwrite() { return svd("O", "O", 3, 3, 3, 3, 64); }
 int svdShortLda() { return svd("O", "N", 6, 3, 5, 1, 64); }
 int svdShortLdvt() { return svd("O", "A", 6, 6, 6, 5, 64); }
 int svdShortWork() { return svd("O", "N", 6, 6, 6, 1, 29); }
+int svdShortWorkTallNoU() { return svd("N", "N", 6, 3, 6, 1, 14); }
+int svdLeastWorkTallNoU() { return svd("N", "N", 6, 3, 6, 1, 15); }
 
 TEST(DenseKernels, BadArgumentsComeBackThroughInfo)
 {
@@ -93,7 +95,9 @@ TEST(DenseKernels, BadArgumentsComeBackThroughInfo)
         {"DGESVD jobu and jobvt both 'O'", svdBothOverwrite, -2},
         {"DGESVD lda < m", svdShortLda, -6},
         {"DGESVD ldvt < n with jobvt 'A'", svdShortLdvt, -11},
-        {"DGESVD lwork < 5 min(m, n)", svdShortWork, -13},
+        {"DGESVD lwork < max(3 min + max, 5 min)", svdShortWork, -13},
+        {"DGESVD lwork < 5 min(m, n), tall without U", svdShortWorkTallNoU, -13},
+        {"DGESVD lwork = 5 min(m, n), tall without U (accepted)", svdLeastWorkTallNoU, 0},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStdout();
