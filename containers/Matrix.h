@@ -6,20 +6,30 @@
 #include <new>
 #include <type_traits>
 
-#include "containers/Vector.h"
+#include "Vector.h"
 
 namespace QoMathLA {
 
 template <class T> class MatrixSoft;
 template <class T> class SparseMatrix;
 
+// Failures: making a block throws std::bad_alloc (also for more elements
+// than a 32-bit count holds); a sub-matrix view with a Range stride unlike
+// the view's throws the integer -1; getFortranData on a transposed matrix
+// throws xmsg 9 "Matrix: get data for Fortran call"; appendToBottom,
+// scaleRowsBy and scaleColumnsBy throw xmsg 5 ("Matrix appendToBottom",
+// "Matrix scaleRowsBy", "Matrix scaleColumnsBy") for sizes that disagree,
+// before anything changes; SVD and computeSVD throw xmsg 9 for a transposed
+// matrix and xmsg 11 "Matrix SVD" for an entry that is not finite or a
+// decomposition that fails. Element access checks no bounds.
+//
 // Column-major block (leading dimension `rows`) with a rectangular view that
 // may present its transpose. Stored element (r, c) is data[c*rows + r];
 // logical element (i, j) is stored (rowFirst + i, colFirst + j), or
 // (rowFirst + j, colFirst + i) when transposed. Whole-matrix walks go in
 // logical column-major order.
 template <class T>
-class Matrix {
+class QOMATH_API Matrix {
 public:
     int rows = 0;
     int cols = 0;
@@ -289,7 +299,7 @@ protected:
 // The handle in which functions return matrices: copies and assignments of
 // a MatrixSoft share its block.
 template <class T>
-class MatrixSoft : public Matrix<T> {
+class QOMATH_API MatrixSoft : public Matrix<T> {
 public:
     MatrixSoft() = default;
     MatrixSoft(const Matrix<T>& other) : Matrix<T>(other, false) {}

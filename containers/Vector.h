@@ -5,22 +5,27 @@
 #include <vector>
 #include <type_traits>
 
-#include "containers/Range.h"
-#include "containers/SharedStorage.h"
-#include "containers/TypeCode.h"
-#include "containers/xmsg.h"
-#include "kernels/blas_lapack.h"
+#include "Export.h"
+#include "Range.h"
+#include "SharedStorage.h"
+#include "TypeCode.h"
+#include "xmsg.h"
 
 namespace QoMathLA {
 
 template <class T> class Matrix;
 template <class T> class VectorSoft;
 
+// Failures: making a block (the sized and copying constructors, deep copies,
+// assignment) throws std::bad_alloc; a sub-vector view whose Range stride
+// differs from the vector's throws the integer -1. Element access checks no
+// bounds. The arithmetic of VectorArithmetic.h throws xmsg 5 and 10.
+//
 // A slice of a shared storage block: element i is data[first + i*stride].
 // Copies are deep by default; views, shallow copies and VectorSoft results
 // share the block, so writes through any of them reach all.
 template <class T>
-class Vector {
+class QOMATH_API Vector {
 public:
     SharedStorage<T> storage;
     int first = 0;
@@ -120,13 +125,9 @@ public:
             for (int i = 0; i < n; ++i) (*this)[i] = before[static_cast<size_t>(i)];
             return;
         }
-        if constexpr (std::is_same<T, double>::value) {
-            DCOPY(&n, other.getData(), &other.stride, getData(), &stride);
-        } else {
-            const T* src = other.getData();
-            T* dst = getData();
-            for (int i = 0; i < n; ++i) dst[i * stride] = src[i * other.stride];
-        }
+        const T* src = other.getData();
+        T* dst = getData();
+        for (int i = 0; i < n; ++i) dst[i * stride] = src[i * other.stride];
     }
 
     // True when other is a different slice of this block with an element in
@@ -201,7 +202,7 @@ protected:
 // The handle in which functions return vectors: copies and assignments of a
 // VectorSoft share its block.
 template <class T>
-class VectorSoft : public Vector<T> {
+class QOMATH_API VectorSoft : public Vector<T> {
 public:
     VectorSoft() = default;
     VectorSoft(const Vector<T>& other) : Vector<T>(other, false) {}
@@ -224,6 +225,7 @@ Vector<T>& Vector<T>::operator=(const VectorSoft<T>& other)
     return *this;
 }
 
+template <> void Vector<double>::copyValues(const Vector<double>& other);
 template <> bool Vector<double>::operator==(const Vector<double>& other) const;
 template <> double Vector<double>::sum() const;
 template <> void Vector<int>::print(std::ostream& os, int width) const;
@@ -233,4 +235,4 @@ template <> void Vector<double>::print(std::ostream& os, int width) const;
 
 } // namespace QoMathLA
 
-#include "containers/Matrix.h"
+#include "Matrix.h"

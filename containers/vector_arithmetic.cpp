@@ -1,6 +1,7 @@
 // Vector-vector operators: sums through DAXPY, the dot product through
 // DDOT, element-wise products and quotients, and the element sum.
 #include "containers/VectorArithmetic.h"
+#include "kernels/blas_lapack.h"
 
 namespace QoMathLA {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "containers/Matrix.h"
-#include "containers/SparseMatrix.h"
-#include "containers/Vector.h"
+#include "../containers/Matrix.h"
+#include "../containers/SparseMatrix.h"
+#include "../containers/Vector.h"
 
 // Sparse convex quadratic programming:
 //
@@ -14,7 +14,7 @@
 //
 // The class holds no data; its entry points are static and re-entrant (the
 // only state shared between calls is the counter that numbers log files).
-class QoQuadraticProgram {
+class QOMATH_API QoQuadraticProgram {
 public:
     // Solves the problem by a primal-dual predictor-corrector interior-point
     // method. x and lambda receive the solution (n and m entries); status
@@ -47,7 +47,9 @@ public:
     static int RemoveEqualities(QoMathLA::Matrix<double>& A, QoMathLA::Vector<double>& b,
                                 double pairTolerance, double rhsShift);
 
-    // The pieces of doqp, in calling order.
+    // The pieces of doqp, in calling order. They check nothing of their own
+    // and expect the sizes that doqp has checked; they throw no error of
+    // their own (std::bad_alloc when memory runs out).
 
     // Divides the objective by s (from the 1-norm of c) and C, d by
     // constraintScale, in place; s is returned through objectiveScale.

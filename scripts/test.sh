@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-jobs=$(nproc)
+jobs=${QOMATH_TEST_JOBS:-$(nproc)}  # parallel build and test jobs
 root=${QOMATH_TEST_BUILD_ROOT:-build-test}
 ctest_args=(--output-on-failure -j"$jobs" --timeout 900)
 

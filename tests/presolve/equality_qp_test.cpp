@@ -158,7 +158,7 @@ TEST(EqualityQp, RefusesProblemsWithInequalities)
 TEST(EqualityQp, Hs51ReachesItsPublishedOptimum)
 {
     // HS51: equality rows and free columns only; published optimum 0 (8.8817842e-16)
-    const QpProblem p = qoio::toQpProblem(qoio::readQpsFile(std::string(QOMATH_SOURCE_DIR) + "/tests/data/HS51.QPS"));
+    const QpProblem p = qoio::toQpProblem(qoio::readQpsFile(std::string(QOMATH_SOURCE_DIR) + "/tests/data/maros-meszaros/HS51.QPS"));
     ASSERT_TRUE(isEqualityQp(p));
     const EqualityQpSolution s = solveEqualityQp(p);
     ASSERT_TRUE(s.solved) << s.message;

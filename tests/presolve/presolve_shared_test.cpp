@@ -1,4 +1,4 @@
-// Shared problems that the presolve changes (tests/data, from the public
+// Shared problems that the presolve changes (tests/data/maros-meszaros, from the public
 // Maros-Meszaros set): the reduced problem solved by doqp, postsolved, and
 // judged on the ORIGINAL problem: its published optimum, and optimality
 // conditions as good as those of the reduced problem's solution.
@@ -27,7 +27,7 @@ const SharedCase sharedCases[] = {
 
 QpProblem load(const std::string& file)
 {
-    return qoio::toQpProblem(qoio::readQpsFile(std::string(QOMATH_SOURCE_DIR) + "/tests/data/" + file));
+    return qoio::toQpProblem(qoio::readQpsFile(std::string(QOMATH_SOURCE_DIR) + "/tests/data/maros-meszaros/" + file));
 }
 
 TEST(PresolveShared, PostsolvedSolutionMeetsThePublishedOptimum)
