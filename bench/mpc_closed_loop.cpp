@@ -22,7 +22,8 @@
 // those QPs are infeasible, and the controller holds its last move.
 //
 // Usage: bench_mpc_closed_loop [--horizons 10,20,40,80] [--cvxopt PATH]
-//        [--work DIR]
+//        [--work DIR] [--dual-tolerance T]
+// (T: QpSolver's desired dual infeasibility, doqp's 1e-8 by default)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -266,6 +267,7 @@ int main(int argc, char** argv)
 {
     std::vector<int> horizons = {10, 20, 40, 80};
     std::string cvxopt = "bench/peers/cvxopt_mpc.py", work = "/tmp";
+    double dualTolerance = QpSettings().dualInfeasibilityTolDesired;
     for (int a = 1; a + 1 < argc; a += 2) {
         const std::string key = argv[a], value = argv[a + 1];
         if (key == "--horizons") {
@@ -276,6 +278,8 @@ int main(int argc, char** argv)
             cvxopt = value;
         } else if (key == "--work") {
             work = value;
+        } else if (key == "--dual-tolerance") {
+            dualTolerance = std::stod(value);
         }
     }
     std::printf("Closed-loop MPC, %d samples per horizon; times per solve (QpSolver: update + solve)\n", steps);
@@ -295,14 +299,17 @@ int main(int argc, char** argv)
             const double r[2] = {0.5, -0.3};
             sampleData(N, x, uPrev, r, p);
         }
+        QpSettings coldSettings;
+        coldSettings.dualInfeasibilityTolDesired = dualTolerance;
         const auto s0 = Clock::now();
-        solver.setup(p);
+        solver.setup(p, coldSettings);
         const double setupSeconds = std::chrono::duration<double>(Clock::now() - s0).count();
-        QpSettings warmSettings;
+        QpSettings warmSettings = coldSettings;
         warmSettings.warmStart = true;
         warmSolver.setup(p, warmSettings);
         int infeasibleSamples = 0;
-        double warmMoveDiff = 0.0;
+        double warmMoveDiff = 0.0, largestDual = 0.0, largestPrimal = 0.0;
+        int inaccurate = 0;
         for (int t = 0; t < steps; ++t) {
             const double r[2] = {t < 50 ? 0.5 : t < 120 ? 1.0 : -0.5, t < 50 ? -0.3 : t < 120 ? 0.4 : 0.0};
             sampleData(N, x, uPrev, r, p);
@@ -324,6 +331,11 @@ int main(int argc, char** argv)
                 ++infeasibleSamples;
             }
             if (!usable) ++cold.unusable;
+            if (res.status == QpStatus::optimalInaccurate) ++inaccurate;
+            if (usable) {
+                largestDual = std::max(largestDual, res.dualResidual);
+                largestPrimal = std::max(largestPrimal, res.primalResidual);
+            }
             for (int i = 0; i < nu; ++i) s.move[i] = usable ? res.x[static_cast<size_t>(uIndex(0, i))] : uPrev[i];
 
             // the same QP, warm-started from the previous solution
@@ -433,6 +445,8 @@ int main(int argc, char** argv)
 
         std::printf("  QpSolver setup %.3f ms; %d infeasible samples (reported primal_infeasible by QpSolver)\n",
                     1e3 * setupSeconds, infeasibleSamples);
+        std::printf("  QpSolver: %d of %d usable results optimal at the required tolerances only; largest residuals "
+                    "(problem units) primal %.1e, dual %.1e\n", inaccurate, steps - cold.unusable, largestPrimal, largestDual);
         print("QpSolver (update + solve)", cold);
         print("QpSolver warm start", warm);
         print("doqp (fresh call)", doqpFigures);

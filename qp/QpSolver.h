@@ -25,7 +25,12 @@
 //
 // The iteration is doqp's interior-point core with the settings' limits and
 // tolerances; each row side and each finite bound is one inequality of the
-// core. Multipliers follow QpProblem.h: P x + q + A'y + z = 0, y_i >= 0
+// core, scaled as doqp scales: the objective by s = ||q||_1 (times 100 for a
+// negligible P), fixed at setup and at a P update so that new q values keep
+// the analysis, and every row by 2000. An infeasible or unbounded problem
+// ends with its certificate (a Farkas vector, or a direction of unbounded
+// descent), tested in the scaled form while iterating and again on the
+// caller's data before it is reported. Multipliers follow QpProblem.h: P x + q + A'y + z = 0, y_i >= 0
 // where u_i is active, y_i <= 0 where l_i is active (z likewise).
 #include <iosfwd>
 #include <limits>
