@@ -234,7 +234,7 @@ void QpSolver::updateSettings(const QpSettings& settings)
 // multipliers from the point, kept off the boundary by a margin.
 qp::QpIterate QpSolver::Impl::warmStartIterate() const
 {
-    constexpr double margin = 1e-3;  // scaled units; 1e-2 and 1e-4 measured slower at the median or the 95th percentile of the MPC loop
+    constexpr double margin = 1e-3;  // scaled units; chosen on the MPC benchmark
     const int n = form.C.cols, m = form.C.rows, meq = form.meq;
     qp::QpIterate it(n, m, meq);
     for (int j = 0; j < n; ++j) it.w[j] = startX[static_cast<size_t>(j)];
