@@ -151,6 +151,8 @@ void QpReport::stopMessage(int stopCode)
         write("Problem appears unbounded: a certificate of dual infeasibility was found.\n");
     else if (stopCode == stopNonConvex)
         write("Problem is not convex: Q is not positive semidefinite.\n");
+    else if (stopCode == stopObjectiveUnbounded)
+        write("Problem appears unbounded: the objective fell below -1e15.\n");
     else if (stopCode == stopTimeLimit)
         write("Time limit met in interior point.\n");
 }
