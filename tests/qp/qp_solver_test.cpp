@@ -508,6 +508,9 @@ TEST(QpSolver, ZeroLimitsReturnAtOnceWithTheStartingPoint)
     r = solveOnce(p, s);
     EXPECT_EQ(r.status, QpStatus::iterationLimit);
     EXPECT_EQ(r.iterations, 3);
+    // the largest limit costs nothing up front
+    s.maxIterations = std::numeric_limits<int>::max();
+    expectOptimal(p, solveOnce(p, s), "no practical iteration limit");
 }
 
 TEST(QpSolver, ObserverSeesEveryIterationAndTheLogGoesToTheCallerOnly)
