@@ -111,6 +111,7 @@ void QpSolver::setup(const QpProblem& p, const QpSettings& settings)
     checkSettings(settings, "setup");
     const int n = p.A.cols, m = p.A.rows;
     if (n < 0 || m < 0) qp::refuseArgument(where, "A", "negative dimension");
+    if (n == 0) qp::refuseArgument(where, "A", "no variables (A must have a column per variable)");
     qp::checkMatrix(p.P, n, n, true, where, "P");
     qp::checkMatrix(p.A, m, n, false, where, "A");
     qp::checkFinite(p.q, static_cast<size_t>(n), where, "q");

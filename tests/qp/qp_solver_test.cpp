@@ -566,6 +566,7 @@ TEST(QpSolver, BadInputIsRefusedNamingTheArgumentBeforeAnythingChanges)
         {"lower side at +1e25", [](QpProblem& p) { p.lb[0] = 1e25; p.ub[0] = inf; }, "lb"},
         {"upper side at -inf", [](QpProblem& p) { p.u[1] = -inf; p.l[1] = -inf; }, "l, u"},
         {"non-convex P", [](QpProblem& p) { p.P.values[0] = -5; }, "P"},
+        {"no variables", [](QpProblem& p) { p = QpProblem(); p.A.colStart = {0}; p.P.colStart = {0}; }, "A"},
     };
     for (const Case& c : cases) {
         QpProblem bad = good;
