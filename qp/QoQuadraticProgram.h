@@ -20,6 +20,10 @@ public:
     // method. x and lambda receive the solution (n and m entries); status
     // receives 0 (converged), -1 (stopped early, but the best iterate meets
     // the required tolerances), 1 (iteration limit) or 2 (failed). Returns 0.
+    // A problem found infeasible (a Farkas certificate) or unbounded (a
+    // direction of unbounded descent, or an objective below -1e15), and a Q
+    // that is not positive semidefinite, end with status 2 and a message of
+    // their own in the log; none of them ends with a usable status.
     //
     // printLevel 0 is silent; a negative level writes the log file
     // doqpNNNNNNNN.dat in the working directory, a positive one writes to
