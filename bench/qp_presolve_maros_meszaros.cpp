@@ -6,7 +6,7 @@
 // problem goes to doqp as it is (which refuses a problem without
 // inequalities).
 //
-//   bench_qp_presolve_maros_meszaros [--out FILE] [--filter SUBSTRING] [--dir DIR]
+//   bench_qp_presolve_maros_meszaros [--out FILE] [--filter SUBSTRING] [--data DIR]
 //
 // Columns: rows and columns before and after presolve; status and relative
 // error against the published optimum with presolve off and on; the
@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/data_folder.h"
 #include "io/qp_problem_form.h"
 #include "io/qps_reader.h"
 #include "qp/presolve/QpPresolve.h"
@@ -207,11 +208,12 @@ int writeTable(const std::string& dir, const std::string& outName, const std::st
 
 int main(int argc, char** argv)
 {
-    std::string outName, filter, dir = std::string(QOMATH_SHARED_DATA) + "/maros-meszaros";
+    bench_data::takeDataArgument(argc, argv);
+    const std::string dir = bench_data::marosMeszaros();
+    std::string outName, filter;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc) outName = argv[++i];
         else if (!std::strcmp(argv[i], "--filter") && i + 1 < argc) filter = argv[++i];
-        else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = argv[++i];
     }
     return writeTable(dir, outName, filter);
 }
