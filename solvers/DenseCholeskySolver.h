@@ -24,6 +24,11 @@ public:
     // value reaches the kernel's blocking argument by reference.
     void factorize(int& value);
     VectorSoft<double> solve(const Vector<double>& b) const;
+    // The solution for b written into x: into x's own elements when x has
+    // b's length (x may be b itself), otherwise x becomes a fresh vector of
+    // b's length. Repeated solves into one x allocate nothing. Throws as
+    // solve(b); x's elements are then unspecified.
+    void solve(const Vector<double>& b, Vector<double>& x) const;
     MatrixSoft<double> solve(const Matrix<double>& B) const;
     void updateValues(const Matrix<double>& A);
 };
