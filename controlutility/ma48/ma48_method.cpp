@@ -1,17 +1,17 @@
 // Trial factorizations of the analysis: they choose the numeric method and
 // measure the factor storage.
 //
-// The method is judged on the given values. The left-looking method is
-// the default; the multifrontal one is tried when the left-looking factors
-// fill in much, and taken when its factors are clearly smaller or when the
-// elimination is large and dense and it takes no more flops (its dense
-// kernels do the same flops in less time: the AMD-ordered grid Laplacian
-// of order 9*10^4 has the same pivots and 9*10^8 flops in both methods,
-// and factorizes in 0.37 s instead of 0.55 s). Otherwise it is
-// kept (for N >= 6) as the alternative that a factorization switches to
-// when later values make the left-looking fill grow far beyond it. With
-// symmetric values that keep to the diagonal pivots both methods take the
-// same pivots, and one trial stands for both.
+// The method is judged on the given values, by the time each method's trial
+// would take to repeat, estimated from its operation count. The left-looking
+// method does its flops in sparse column updates and pays for every factor
+// entry; the multifrontal method does them in dense kernels, several times
+// faster, but pays a fixed cost for every row (fronts to assemble and
+// extend). It is tried when it could win, or when the left-looking factors
+// fill in much; otherwise, and when it loses, it is kept (for N >= 6) as the
+// alternative that a factorization switches to when later values make the
+// left-looking fill grow far beyond it. With symmetric values that keep to
+// the diagonal pivots both methods take the same pivots, and one trial
+// stands for both.
 //
 // The storage is measured with the given values and with "stressed" ones:
 // the diagonal entries multiplied by factors spread over twelve orders of
@@ -36,11 +36,20 @@ namespace qo_ma48 {
 
 namespace {
 
-// Measured on interior-point Newton matrices of QP test problems.
+// The cost of repeating a trial, in left-looking flops. Fitted to the times
+// of both methods on interior-point Newton matrices of QP test problems and
+// on random sparse matrices (orders 10^3 to 10^4, 10^6 to 4*10^8 flops,
+// OpenBLAS on one core): a multifrontal flop costs 0.18 of a left-looking
+// one, a left-looking factor entry 65 flops, a multifrontal row 6500.
+constexpr double kFrontalFlopCost = 0.18;
+constexpr double kLeftEntryCost = 65.0;
+constexpr double kFrontalRowCost = 6500.0;
 constexpr double kTryFrontalFill = 3.0;      // factor entries per matrix entry
-constexpr double kFrontalGain = 2.0;         // storage ratio that decides
 constexpr double kFrontalDenseFlops = 1.0e8; // left-looking flops of a "dense" case
 constexpr double kSymmetricFlops = 1.25;     // multifrontal over AMD's flops: same pivots
+
+double leftLookingCost(double flops, long long need) { return flops + kLeftEntryCost * need; }
+double frontalCost(int n, double flops) { return kFrontalFlopCost * flops + kFrontalRowCost * n; }
 
 struct Trial {
     int flag = kOk;
@@ -135,7 +144,9 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
     if (chosen.flag < 0) return chosen.flag;
     info[9] = clampInt(chosen.need);
     long long altNeed = 0;
-    if (c.method != kLeftLooking && chosen.need > kTryFrontalFill * nz) {
+    const double leftCost = leftLookingCost(chosen.flops, chosen.need);
+    if (c.method != kLeftLooking &&
+        (chosen.need > kTryFrontalFill * nz || leftCost > frontalCost(n, 0.0))) {
         std::vector<int> other(keep.k, keep.k + 10 * static_cast<std::size_t>(n) + 7);
         const Keep k2{other.data(), n};
         double estimate = 0.0;
@@ -156,8 +167,7 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
         }
         if (mf.flag >= 0) {
             info[10] = clampInt(mf.need);
-            if (chosen.need > kFrontalGain * mf.need ||
-                (chosen.flops > kFrontalDenseFlops && chosen.flops >= mf.flops)) {
+            if (frontalCost(n, mf.flops) < leftCost) {
                 std::copy(other.begin(), other.end(), keep.k);
                 if (keep.altRoom()) keep.altMethod() = 0;
                 chosen = mf;

@@ -145,8 +145,11 @@ TEST(Ma48Kernel, SymmetricValuesAnalysedForTheirOwnFill)
         Ma48 k(t);
         ASSERT_EQ(k.analyse(), 0) << n;
         const int need = k.info[2];
-        // Order 1500: about 2*10^8 flops, above what counts as dense.
-        EXPECT_EQ(k.info[6], n == 300 ? 1 : 2) << n << ": method, flops " << k.rinfo[0];
+        // Order 300: 9*10^6 flops over 300 rows, dense enough for the
+        // multifrontal method's kernels (the two methods take about the same
+        // time). Order 1500: about 2*10^8 flops, above what counts as dense,
+        // so the multifrontal trial alone (3.5 times faster than left-looking).
+        EXPECT_EQ(k.info[6], 2) << n << ": method, flops " << k.rinfo[0];
         if (n > 300) {
             EXPECT_EQ(k.info[9], 0) << "no left-looking trial";
         }
