@@ -3,6 +3,7 @@
 // factors straight into the caller's A, IRN and KEEP (layout in
 // ma48_layout.h); its own objects live only for the duration of the call.
 #include <cmath>
+#include <mutex>
 
 #include <klu.h>
 #include <umfpack.h>
@@ -109,8 +110,15 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
     void* symbolic = nullptr;
     void* numeric = nullptr;
     int status = umfpack_di_qsymbolic(n, n, Ap, Ai, ax, keep.Qa(), &symbolic, control, info);
-    if (status == UMFPACK_OK)
+    if (status == UMFPACK_OK) {
+        // The numeric factorization runs its dense kernels through the
+        // system BLAS, and Debian's serial OpenBLAS hands one work buffer to
+        // concurrent callers (wrong factors when two threads factorize at
+        // once), so factorizations of separate array sets take turns here.
+        static std::mutex blasTurn;
+        std::lock_guard<std::mutex> turn(blasTurn);
         status = umfpack_di_numeric(Ap, Ai, ax, symbolic, &numeric, control, info);
+    }
     umfpack_di_free_symbolic(&symbolic);
     if (status < 0) {
         umfpack_di_free_numeric(&numeric);
