@@ -29,6 +29,8 @@
 #include <cmath>
 #include <vector>
 
+#include <umfpack.h>
+
 #include "controlutility/ma48/ma48_layout.h"
 
 namespace qo_ma48 {
@@ -58,12 +60,18 @@ struct Trial {
     double flops = 0.0;
 };
 
+// A trial of the given values; with base > 0 its factors are stored from
+// there when they fit (stored tells).
+// symbolic: the multifrontal library's analysis of KEEP's order, or null;
+// it is freed here.
 Trial run(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-          const Keep& keep, int la, double* a, int* irn, double* w, int* iw)
+          const Keep& keep, int la, double* a, int* irn, double* w, int* iw, int base,
+          bool* stored, void* symbolic = nullptr)
 {
     Trial t;
-    t.flag = factorNumeric(n, Ap, Ai, ax, c, keep, la, a, irn, w, iw, t.need, t.flops, false,
-                           false);
+    const Storing st{base > 0, true, false, base, stored, symbolic};
+    t.flag = factorNumeric(n, Ap, Ai, ax, c, keep, la, a, irn, w, iw, t.need, t.flops, st);
+    if (symbolic) umfpack_di_free_symbolic(&symbolic);
     return t;
 }
 
@@ -93,18 +101,27 @@ bool symmetricValues(int n, const int* Ap, const int* Ai, const double* ax)
 
 int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
                  const Keep& keep, int la, double* a, int* irn, int* iw, int* info,
-                 double* rinfo, long long& need)
+                 double* rinfo, long long& need, int trialBase, bool& trialStored)
 {
     const int nz = Ap[n];
     std::vector<double> w(n);
+    // Every trial of the given values stores its factors at trialBase (when
+    // set), over those of the one before: they serve the first factorization
+    // of the same values when the trial that stored last is of the method
+    // chosen.
+    bool llStored = false, mfStored = false;
+    trialStored = false;
     if (keep.altRoom()) keep.altMethod() = 0;
     const bool reserve = !symmetricValues(n, Ap, Ai, ax);
     auto reserved = [&](long long given) { return reserve ? kUnsymmetricReserve * given : given; };
 
     if (c.method == kFrontalSym || c.method == kFrontalUnsym) {
-        const int flag = orderFrontal(n, Ap, Ai, ax, c, c.method == kFrontalUnsym, keep, *rinfo);
+        void* symbolic = nullptr;
+        const int flag = orderFrontal(n, Ap, Ai, ax, c, c.method == kFrontalUnsym, keep, *rinfo,
+                                      &symbolic);
         if (flag != kOk) return flag;
-        const Trial t = run(n, Ap, Ai, ax, c, keep, la, a, irn, w.data(), iw);
+        const Trial t = run(n, Ap, Ai, ax, c, keep, la, a, irn, w.data(), iw, trialBase,
+                            &trialStored, symbolic);
         need = t.flag >= 0 ? reserved(t.need) : t.need;
         info[10] = clampInt(need);
         return t.flag;
@@ -118,15 +135,20 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
         const Keep k2{other.data(), n};
         double estimate = 0.0;
         Trial mf;
-        mf.flag = orderFrontal(n, Ap, Ai, ax, c, false, k2, estimate);
-        if (mf.flag == kOk) mf = run(n, Ap, Ai, ax, c, k2, la, a, irn, w.data(), iw);
+        void* symbolic = nullptr;
+        mf.flag = orderFrontal(n, Ap, Ai, ax, c, false, k2, estimate, &symbolic);
+        if (mf.flag == kOk)
+            mf = run(n, Ap, Ai, ax, c, k2, la, a, irn, w.data(), iw, trialBase, &mfStored,
+                     symbolic);
         if (mf.flag >= 0 && k2.method() == kFrontalSym && mf.flops <= kSymmetricFlops * *rinfo) {
             std::copy(other.begin(), other.end(), keep.k);
             if (keep.altRoom()) keep.altMethod() = 0;
             info[10] = clampInt(mf.need);
             need = mf.need;  // *rinfo keeps AMD's count, close to the trial's
+            trialStored = mfStored;
             return mf.flag;
         }
+        mfStored = false;  // that trial's KEEP is dropped
     }
     // The multifrontal trial, run at most once, in a copy of KEEP.
     std::vector<int> other;
@@ -138,7 +160,8 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
         mfRan = true;
         other.assign(keep.k, keep.k + 10 * static_cast<std::size_t>(n) + 7);
         const Keep k2{other.data(), n};
-        mf.flag = orderFrontal(n, Ap, Ai, ax, c, false, k2, estimate);
+        void* symbolic = nullptr;
+        mf.flag = orderFrontal(n, Ap, Ai, ax, c, false, k2, estimate, &symbolic);
         if (mf.flag != kOk) return;
         // Symmetric values that kept to the diagonal pivots (AMD's flops) in
         // a small elimination: the multifrontal method with the symmetric
@@ -148,8 +171,12 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
             standIn->flops <= kFrontalDenseFlops && standIn->flops <= kSymmetricFlops * *rinfo) {
             mf.need = standIn->need;
             mf.flops = standIn->flops;
+            mfStored = false;
+            if (symbolic) umfpack_di_free_symbolic(&symbolic);
         } else {
-            mf = run(n, Ap, Ai, ax, c, k2, la, a, irn, w.data(), iw);
+            mf = run(n, Ap, Ai, ax, c, k2, la, a, irn, w.data(), iw, trialBase, &mfStored,
+                     symbolic);
+            if (mfStored) llStored = false;  // its factors are overwritten
         }
     };
     auto takeFrontal = [&]() {
@@ -157,6 +184,7 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
         if (keep.altRoom()) keep.altMethod() = 0;
         *rinfo = estimate;
         need = reserved(mf.need);
+        trialStored = mfStored;
         return mf.flag;
     };
 
@@ -181,7 +209,8 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
         }
     }
 
-    Trial chosen = run(n, Ap, Ai, ax, c, keep, la, a, irn, w.data(), iw);
+    Trial chosen = run(n, Ap, Ai, ax, c, keep, la, a, irn, w.data(), iw, trialBase, &llStored);
+    if (llStored) mfStored = false;
     need = chosen.need;
     if (chosen.flag < 0) return chosen.flag;
     info[9] = clampInt(chosen.need);
@@ -203,6 +232,7 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
         }
     }
     need = std::max(reserved(chosen.need), altNeed);
+    trialStored = llStored;
     return chosen.flag;
 }
 

@@ -53,6 +53,61 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{100, 4, 3}, Shape{1000, 3, 0}, Shape{1000, 3, 2},
                       Shape{5000, 1, 0}, Shape{5000, 1, 2}));
 
+// The analysis keeps the factors of its trial of the given values; the first
+// factorization of the same values takes them, any other factorization
+// factorizes. Each path solves to roundoff, by each method, and a copy of
+// the arrays made after the analysis goes on by itself.
+TEST(Ma48Kernel, FirstFactorizationOfTheAnalysedValuesTakesTheTrialFactors)
+{
+    for (const int method : {0, 1, 2, 3}) {
+        const Triplets t = randomSparse(400, 3, 77 + method);
+        Ma48 k(t, 20, method);
+        ASSERT_EQ(k.analyse(), 0) << "method " << method;
+        EXPECT_EQ(k.keep[0], 3) << "method " << method << ": the trial's factors are kept";
+        const Ma48 copy = k;  // arrays copied after the analysis
+        const std::vector<double> b = rhsFor(t.n, 3);
+        ASSERT_EQ(k.factorize(), 0);
+        EXPECT_EQ(k.keep[0], 4) << "method " << method << ": the trial's factors taken";
+        for (bool transposed : {false, true})
+            EXPECT_LE(backwardError(t, t.val, k.solve(b, transposed), b, transposed), 1e-12)
+                << "method " << method << (transposed ? " transposed" : "");
+        // The same values again: a real factorization, the same accuracy.
+        ASSERT_EQ(k.factorize(), 0);
+        EXPECT_EQ(k.keep[0], 2);
+        EXPECT_LE(backwardError(t, t.val, k.solve(b), b), 1e-12) << "method " << method;
+        // Other values on the copy: factorized, not taken from the trial.
+        Ma48 other = copy;
+        std::vector<double> changed(t.val);
+        changed[0] *= 1.5;
+        ASSERT_EQ(other.factorize(changed), 0);
+        EXPECT_EQ(other.keep[0], 2) << "method " << method;
+        EXPECT_LE(backwardError(t, changed, other.solve(b), b), 1e-12) << "method " << method;
+        // The copy's own first factorization of the analysed values.
+        Ma48 same = copy;
+        ASSERT_EQ(same.factorize(), 0);
+        EXPECT_EQ(same.keep[0], 4);
+        EXPECT_LE(backwardError(t, t.val, same.solve(b), b), 1e-12) << "method " << method;
+    }
+}
+
+// A singular matrix's trial stores nothing: its factorization still fails.
+TEST(Ma48Kernel, SingularAnalysedValuesStillFailToFactorize)
+{
+    Triplets t;
+    t.n = 3;
+    t.add(0, 0, 1.0);
+    t.add(0, 1, 2.0);
+    t.add(1, 0, 2.0);
+    t.add(1, 1, 4.0);  // rows 1 and 2 dependent
+    t.add(2, 2, 1.0);
+    for (const int method : {1, 2}) {
+        Ma48 k(t, 20, method);
+        EXPECT_EQ(k.analyse(), 4) << "method " << method << ": the trial warns";
+        EXPECT_EQ(k.keep[0], 1) << "method " << method;
+        EXPECT_EQ(k.factorize(), -5) << "method " << method;
+    }
+}
+
 TEST(Ma48Kernel, RefactorizesNewValuesWithTheAnalysis)
 {
     Ma48 k(randomSparse(300, 3, 5));
