@@ -9,6 +9,10 @@ namespace QoMathLA {
 //
 // A must be square; factorize throws xmsg 6 "Cholesky factorize" for a
 // non-square matrix (and for an empty one, which the kernel rejects).
+//
+// factorize copies the matrix into the working copy's own block when the
+// order is unchanged and no other handle shares that block, so repeated
+// factorizations and solves into a caller's vector allocate nothing.
 class DenseCholeskySolver {
 public:
     Matrix<double> matrix;  // A as last supplied (compact, untransposed)

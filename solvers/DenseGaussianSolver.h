@@ -11,6 +11,10 @@ namespace QoMathLA {
 // updateValues with a matrix of another order works, and factorize on a
 // default-constructed solver (order 0) throws xmsg 7 because the kernel
 // rejects a leading dimension of 0.
+//
+// factorize copies the matrix into the working copy's own block when the
+// order is unchanged and no other handle shares that block, so repeated
+// factorizations and solves into a caller's vector allocate nothing.
 class DenseGaussianSolver {
 public:
     Matrix<double> matrix;  // A as last supplied (compact, untransposed)
