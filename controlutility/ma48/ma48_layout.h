@@ -23,7 +23,9 @@
 //                        blocks: start of column k of those in A/IRN
 //   (N >= 6) a multifrontal alternative to a left-looking analysis:
 //   [11+8N] its method (0 none; negative: switch at the next factorization)
-//   [12+8N] its factor storage in the trial   [13+8N .. 13+9N) its Qa
+//   [12+8N] its factor storage in the trial   [13+8N .. 13+9N) its Qa, or
+//        kOrderPending first when the factorization that switches to it is
+//        to compute it
 //
 // JCN (LA integers) after the analysis: the compressed-column pattern of A,
 // Ap [0 .. N] then Ai [N+1 .. N+nz], then for each input entry e the
@@ -72,6 +74,7 @@ enum Flag {
 };
 
 constexpr int kHeader = 7;
+constexpr int kOrderPending = -1;
 
 struct Keep {
     int* k;

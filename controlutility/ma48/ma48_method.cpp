@@ -97,6 +97,16 @@ bool symmetricValues(int n, const int* Ap, const int* Ai, const double* ax)
     return true;
 }
 
+bool zeroFreeDiagonal(int n, const int* Ap, const int* Ai, const double* ax)
+{
+    for (int j = 0; j < n; ++j) {
+        bool found = false;
+        for (int p = Ap[j]; p < Ap[j + 1] && !found; ++p) found = Ai[p] == j && ax[p] != 0.0;
+        if (!found) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
@@ -216,8 +226,26 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
     info[9] = clampInt(chosen.need);
     long long altNeed = 0;
     const double leftCost = leftLookingCost(chosen.flops, chosen.need);
-    if (c.method != kLeftLooking &&
-        (mfRan || chosen.need > kTryFrontalFill * nz || leftCost > frontalCost(n, 0.0))) {
+    const bool tryFrontal =
+        c.method != kLeftLooking &&
+        (mfRan || chosen.need > kTryFrontalFill * nz || leftCost > frontalCost(n, 0.0));
+    // Symmetric values with a zero-free diagonal that kept to the diagonal
+    // pivots in a small elimination: the multifrontal method would take the
+    // symmetric strategy and the same pivots, so the left-looking trial
+    // stands for its trial. When it would lose, its column order is left to
+    // the factorization that switches to it, if one ever does.
+    if (tryFrontal && !mfRan && keep.altRoom() && !reserve && chosen.flops <= kFrontalDenseFlops &&
+        chosen.flops <= kSymmetricFlops * *rinfo && frontalCost(n, chosen.flops) >= leftCost &&
+        zeroFreeDiagonal(n, Ap, Ai, ax)) {
+        info[10] = clampInt(chosen.need);
+        keep.altMethod() = kFrontalSym;
+        keep.altNeed() = clampInt(chosen.need);
+        keep.altQa()[0] = kOrderPending;
+        need = chosen.need;
+        trialStored = llStored;
+        return chosen.flag;
+    }
+    if (tryFrontal) {
         frontalTrial(&chosen);
         if (mf.flag >= 0) {
             info[10] = clampInt(mf.need);

@@ -108,6 +108,42 @@ TEST(Ma48Kernel, SingularAnalysedValuesStillFailToFactorize)
     }
 }
 
+// A grid Laplacian analysed left-looking leaves the multifrontal
+// alternative's column order to the factorization that switches to it:
+// values with tiny diagonals fill the left-looking factors in, the next
+// factorization orders and takes the multifrontal method, and every round
+// solves to roundoff.
+TEST(Ma48Kernel, SwitchesToAnAlternativeOrderedWhenNeeded)
+{
+    const int g = 30, n = g * g;
+    Triplets t;
+    t.n = n;
+    for (int i = 0; i < g; ++i)
+        for (int j = 0; j < g; ++j) {
+            const int p = i * g + j;
+            t.add(p, p, 4.0);
+            if (i > 0) t.add(p, p - g, -1.0);
+            if (i + 1 < g) t.add(p, p + g, -1.0);
+            if (j > 0) t.add(p, p - 1, -1.0);
+            if (j + 1 < g) t.add(p, p + 1, -1.0);
+        }
+    Ma48 k(t, 40);
+    ASSERT_EQ(k.analyse(), 0);
+    ASSERT_EQ(k.keep[1], 1) << "left-looking on the Laplacian";
+    const int alt = 7 + 8 * n + 4;
+    EXPECT_EQ(k.keep[alt], 2) << "the symmetric multifrontal alternative";
+    EXPECT_EQ(k.keep[alt + 2], -1) << "its column order left pending";
+    std::vector<double> tiny(t.val);
+    for (int e = 0; e < t.ne(); ++e)
+        if (t.row[e] == t.col[e]) tiny[e] = 1e-9;
+    const std::vector<double> b = rhsFor(n, 5);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(k.factorize(tiny), 0) << "round " << round;
+        EXPECT_LE(backwardError(t, tiny, k.solve(b), b), 1e-12) << "round " << round;
+    }
+    EXPECT_NE(k.keep[1], 1) << "switched to the multifrontal method";
+}
+
 TEST(Ma48Kernel, RefactorizesNewValuesWithTheAnalysis)
 {
     Ma48 k(randomSparse(300, 3, 5));
