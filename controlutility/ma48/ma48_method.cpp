@@ -6,12 +6,13 @@
 // method does its flops in sparse column updates and pays for every factor
 // entry; the multifrontal method does them in dense kernels, several times
 // faster, but pays a fixed cost for every row (fronts to assemble and
-// extend). It is tried when it could win, or when the left-looking factors
-// fill in much; otherwise, and when it loses, it is kept (for N >= 6) as the
-// alternative that a factorization switches to when later values make the
-// left-looking fill grow far beyond it. With symmetric values that keep to
-// the diagonal pivots both methods take the same pivots, and one trial
-// stands for both.
+// extend). Its trial runs only when it could win; when it cannot, or loses,
+// it is kept (for N >= 6) as the alternative that a factorization switches
+// to when later values make the left-looking factors fill in far beyond the
+// trial's (the column order of an alternative that was not tried is
+// computed by that factorization). With symmetric values that keep to the
+// diagonal pivots both methods take the same pivots, and one trial stands
+// for both.
 //
 // The storage asked for is the largest need of the trials that ran, with a
 // reserve for matrices whose values are unsymmetric: later factorizations
@@ -229,21 +230,27 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
     const bool tryFrontal =
         c.method != kLeftLooking &&
         (mfRan || chosen.need > kTryFrontalFill * nz || leftCost > frontalCost(n, 0.0));
-    // Symmetric values with a zero-free diagonal that kept to the diagonal
-    // pivots in a small elimination: the multifrontal method would take the
-    // symmetric strategy and the same pivots, so the left-looking trial
-    // stands for its trial. When it would lose, its column order is left to
-    // the factorization that switches to it, if one ever does.
-    if (tryFrontal && !mfRan && keep.altRoom() && !reserve && chosen.flops <= kFrontalDenseFlops &&
-        chosen.flops <= kSymmetricFlops * *rinfo && frontalCost(n, chosen.flops) >= leftCost &&
-        zeroFreeDiagonal(n, Ap, Ai, ax)) {
-        info[10] = clampInt(chosen.need);
-        keep.altMethod() = kFrontalSym;
-        keep.altNeed() = clampInt(chosen.need);
-        keep.altQa()[0] = kOrderPending;
-        need = chosen.need;
-        trialStored = llStored;
-        return chosen.flag;
+    // When the multifrontal method cannot win, its trial would only measure
+    // the alternative, so the alternative's column order is left to the
+    // factorization that switches to it, if one ever does, and the left-
+    // looking trial's storage stands for its own. It cannot win when its
+    // cost for the rows alone exceeds the left-looking trial's, or, with
+    // symmetric values and a zero-free diagonal that kept to the diagonal
+    // pivots in a small elimination, its cost for the same flops (it would
+    // then take the symmetric strategy and the same pivots).
+    if (tryFrontal && !mfRan && keep.altRoom()) {
+        const bool samePivots = !reserve && chosen.flops <= kFrontalDenseFlops &&
+                                chosen.flops <= kSymmetricFlops * *rinfo &&
+                                frontalCost(n, chosen.flops) >= leftCost &&
+                                zeroFreeDiagonal(n, Ap, Ai, ax);
+        if (samePivots || frontalCost(n, 0.0) >= leftCost) {
+            keep.altMethod() = kFrontalSym;  // the strategy: the ordering's choice
+            keep.altNeed() = clampInt(chosen.need);
+            keep.altQa()[0] = kOrderPending;
+            need = reserved(chosen.need);
+            trialStored = llStored;
+            return chosen.flag;
+        }
     }
     if (tryFrontal) {
         frontalTrial(&chosen);
