@@ -1,6 +1,8 @@
 // DenseGaussianSolver and DenseCholeskySolver (factorize + one solve) against
 // the same work done by calling the system LAPACK directly. Both sides copy
-// the matrix before factorizing, as repeated factorizations must.
+// the matrix before factorizing, as repeated factorizations must, and solve
+// into a vector kept between the calls. The *Result_Library cases solve with
+// the form that returns a fresh result vector (one block per call).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -45,6 +47,20 @@ void GaussianSolver_Library(benchmark::State& state)
     const Problem p = makeProblem(static_cast<int>(state.range(0)), false);
     Matrix<double> A(p.n, p.n, p.a.data());
     Vector<double> b(p.n, p.b.data());
+    Vector<double> x(p.n);
+    DenseGaussianSolver solver(A);
+    for (auto _ : state) {
+        solver.factorize();
+        solver.solve(b, x);
+        benchmark::DoNotOptimize(x.getData());
+    }
+}
+
+void GaussianSolverResult_Library(benchmark::State& state)
+{
+    const Problem p = makeProblem(static_cast<int>(state.range(0)), false);
+    Matrix<double> A(p.n, p.n, p.a.data());
+    Vector<double> b(p.n, p.b.data());
     DenseGaussianSolver solver(A);
     for (auto _ : state) {
         solver.factorize();
@@ -70,6 +86,21 @@ void GaussianSolver_Lapack(benchmark::State& state)
 }
 
 void CholeskySolver_Library(benchmark::State& state)
+{
+    const Problem p = makeProblem(static_cast<int>(state.range(0)), true);
+    Matrix<double> A(p.n, p.n, p.a.data());
+    Vector<double> b(p.n, p.b.data());
+    Vector<double> x(p.n);
+    DenseCholeskySolver solver(A);
+    int block = 0;
+    for (auto _ : state) {
+        solver.factorize(block);
+        solver.solve(b, x);
+        benchmark::DoNotOptimize(x.getData());
+    }
+}
+
+void CholeskySolverResult_Library(benchmark::State& state)
 {
     const Problem p = makeProblem(static_cast<int>(state.range(0)), true);
     Matrix<double> A(p.n, p.n, p.a.data());
@@ -104,5 +135,7 @@ BENCHMARK(GaussianSolver_Library)->Arg(10)->Arg(100)->Arg(500);
 BENCHMARK(GaussianSolver_Lapack)->Arg(10)->Arg(100)->Arg(500);
 BENCHMARK(CholeskySolver_Library)->Arg(10)->Arg(100)->Arg(500);
 BENCHMARK(CholeskySolver_Lapack)->Arg(10)->Arg(100)->Arg(500);
+BENCHMARK(GaussianSolverResult_Library)->Arg(10)->Arg(100)->Arg(500);
+BENCHMARK(CholeskySolverResult_Library)->Arg(10)->Arg(100)->Arg(500);
 
 BENCHMARK_MAIN();

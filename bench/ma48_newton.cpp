@@ -7,8 +7,8 @@
 // KLU (klu_factor + 2 klu_solve, klu_analyze reused). All three use the pivot
 // threshold 0.1 that the Gaussian solver sets; UMFPACK's iterative
 // refinement is off, as the kernel's solve does none. The analysis of the
-// kernel (with g = 1, as the solver analyses) is timed on its own, with the
-// solver's allocation of the factor arrays. scripts/ma48_ratios.py prints
+// kernel (with g = 1, as the solver analyses) is timed on its own, as the
+// Gaussian solver's construction and initialize. scripts/ma48_ratios.py prints
 // the ratios.
 #include <benchmark/benchmark.h>
 
@@ -22,7 +22,9 @@
 #include <umfpack.h>
 
 #include "bench/data_folder.h"
+#include "containers/SparseMatrix.h"
 #include "kernels/ma48.h"
+#include "solvers/GaussianSolver.h"
 #include "tests/support/newton_kkt.h"
 
 namespace {
@@ -143,12 +145,21 @@ void BM_Ma48(benchmark::State& state, std::string name, int method)
     state.counters["ne"] = k.ne;
 }
 
+// What a caller pays for the analysis: GaussianSolver construction (its
+// factor arrays are allocated, not filled) and initialize.
 void BM_Ma48Analyse(benchmark::State& state, std::string name)
 {
     const Case& c = load(name);
+    const newton_kkt::Kkt& k = c.initial;
+    std::vector<int> row(k.row), col(k.col);
+    for (int& i : row) --i;
+    for (int& j : col) --j;
+    const auto A = QoMathLA::SparseMatrix<double>::fromTriplets(k.order, k.order, k.ne(), row.data(),
+                                                                col.data(), k.val.data());
     for (auto _ : state) {
-        Kernel k(c.initial, 0);
-        benchmark::DoNotOptimize(k.keep.data());
+        QoMathLA::GaussianSolver solver(A);
+        solver.initialize();
+        benchmark::DoNotOptimize(solver.keep.getData());
     }
 }
 

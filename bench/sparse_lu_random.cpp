@@ -100,6 +100,7 @@ void BM_Umfpack(benchmark::State& state)
         umfpack_di_free_numeric(&numeric);
         benchmark::DoNotOptimize(y.data());
     }
+    state.counters["flops"] = info[UMFPACK_FLOPS];
     umfpack_di_free_symbolic(&symbolic);
 }
 

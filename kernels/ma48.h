@@ -11,7 +11,10 @@
 // left-looking (sparse triangular solves, no dense kernels) or multifrontal
 // (dense frontal matrices), with rows scaled by their largest entry and
 // threshold partial pivoting. The analysis chooses the method by trial
-// factorizations, and a factorization may switch to the multifrontal
+// factorizations (the one whose time, estimated from its operation count
+// and factor size, is smaller), and keeps the factors of its trial of the
+// given values: the first factorization of those same values takes them
+// instead of factorizing again. A factorization may switch to the multifrontal
 // method when its values make the left-looking factors fill in far more
 // than the multifrontal ones did in the trial (the switch takes effect at
 // the next factorization, or at once when the left-looking factors do not
@@ -24,7 +27,9 @@
 //                analysed pattern in JCN; on entry to MA48BD A(1..NE) holds
 //                the values in the same order as for MA48AD (IRN and JCN
 //                are not read again), and MA48BD leaves the factors in A,
-//                IRN and KEEP, which is all MA48CD reads.
+//                IRN and KEEP, which is all MA48CD reads. MA48AD may leave
+//                the factors of the given values behind a copy of them in
+//                A(NE+1..2NE) (when LA holds both), for MA48BD to take.
 //   KEEP         10*N + 7 integers: analysis and factorization data that
 //                must survive between the calls.
 //   W            4*N reals, IW 9*N integers: work space.
@@ -57,9 +62,9 @@
 // -8 KEEP holds no analysis (MA48BD) or no factorization (MA48CD) for this
 // N and NE; -9 JOB out of range; -10 the factorization library failed
 // (out of memory). INFO(3): entries of A and IRN the factors need (MA48AD:
-// the largest over the trials of the analysis, with the given values and,
-// unless they are symmetric, with diagonals spread over many orders of
-// magnitude); INFO(4): entries of
+// the largest over the trials of the analysis, twice that unless the values
+// are symmetric, as a reserve for later values that fill in more);
+// INFO(4): entries of
 // A and JCN the analysis needs (pattern and entry map); INFO(5) distinct
 // entries; INFO(6) duplicates; INFO(7) method (1 left-looking, 2/3
 // multifrontal with the symmetric/unsymmetric strategy); INFO(8) diagonal

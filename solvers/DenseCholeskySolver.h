@@ -12,6 +12,10 @@ namespace QoMathLA {
 // positive definite; solve throws xmsg 6 "Cholesky solve" when the kernel
 // refuses the call (before factorize, or a right-hand side with fewer rows
 // than the order).
+//
+// factorize copies the matrix into the working copy's own block when the
+// order is unchanged and no other handle shares that block, so repeated
+// factorizations and solves into a caller's vector allocate nothing.
 class QOMATH_API DenseCholeskySolver {
 public:
     Matrix<double> matrix;  // A as last supplied (compact, untransposed)
@@ -27,6 +31,11 @@ public:
     // value reaches the kernel's blocking argument by reference.
     void factorize(int& value);
     VectorSoft<double> solve(const Vector<double>& b) const;
+    // The solution for b written into x: into x's own elements when x has
+    // b's length (x may be b itself), otherwise x becomes a fresh vector of
+    // b's length. Repeated solves into one x allocate nothing. Throws as
+    // solve(b); x's elements are then unspecified.
+    void solve(const Vector<double>& b, Vector<double>& x) const;
     MatrixSoft<double> solve(const Matrix<double>& B) const;
     void updateValues(const Matrix<double>& A);
 };

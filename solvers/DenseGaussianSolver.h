@@ -14,6 +14,10 @@ namespace QoMathLA {
 // exactly singular matrix; solve throws xmsg 7 " DenseGaussian solve" (with
 // its leading blank) when the kernel refuses the call (before factorize, or a
 // right-hand side with fewer rows than the order).
+//
+// factorize copies the matrix into the working copy's own block when the
+// order is unchanged and no other handle shares that block, so repeated
+// factorizations and solves into a caller's vector allocate nothing.
 class QOMATH_API DenseGaussianSolver {
 public:
     Matrix<double> matrix;  // A as last supplied (compact, untransposed)
@@ -29,6 +33,11 @@ public:
     void initialize() {}
     void factorize();
     VectorSoft<double> solve(const Vector<double>& b) const;
+    // The solution for b written into x: into x's own elements when x has
+    // b's length (x may be b itself), otherwise x becomes a fresh vector of
+    // b's length. Repeated solves into one x allocate nothing. Throws as
+    // solve(b); x's elements are then unspecified.
+    void solve(const Vector<double>& b, Vector<double>& x) const;
     MatrixSoft<double> solve(const Matrix<double>& B) const;
     void updateValues(const Matrix<double>& A);
 };

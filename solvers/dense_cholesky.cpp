@@ -1,5 +1,6 @@
 #include "solvers/DenseCholeskySolver.h"
 #include "kernels/blas_lapack.h"
+#include "solvers/dense_workspace.h"
 
 namespace QoMathLA {
 
@@ -24,7 +25,7 @@ void DenseCholeskySolver::updateValues(const Matrix<double>& A) { matrix = A; }
 
 void DenseCholeskySolver::factorize(int& value)
 {
-    factor = matrix;
+    dense_workspace::refill(factor, matrix);
     if (factor.getRows() != factor.getColumns()) throw xmsg(6, "Cholesky factorize");
     const int n = factor.getRows();
     const int lda = factor.getLeadingDimension();
@@ -46,6 +47,20 @@ VectorSoft<double> DenseCholeskySolver::solve(const Vector<double>& b) const
     DPOTRS("U", 1, &n, &nrhs, factor.getFortranData(true), &lda, x.getData(), &len, &info);
     if (info != 0) throw xmsg(6, "Cholesky solve");
     return VectorSoft<double>(x);
+}
+
+void DenseCholeskySolver::solve(const Vector<double>& b, Vector<double>& x) const
+{
+    const int n = factor.getRows();
+    const int lda = factor.getLeadingDimension();
+    const int nrhs = 1;
+    const double* a = factor.getFortranData(true);
+    const int info = dense_workspace::solveInto(b, x, [&](double* data, int ldb) {
+        int status = 0;
+        DPOTRS("U", 1, &n, &nrhs, a, &lda, data, &ldb, &status);
+        return status;
+    });
+    if (info != 0) throw xmsg(6, "Cholesky solve");
 }
 
 MatrixSoft<double> DenseCholeskySolver::solve(const Matrix<double>& B) const

@@ -1,5 +1,6 @@
 #include "solvers/DenseGaussianSolver.h"
 #include "kernels/blas_lapack.h"
+#include "solvers/dense_workspace.h"
 
 namespace QoMathLA {
 
@@ -30,7 +31,7 @@ void DenseGaussianSolver::updateValues(const Matrix<double>& A) { matrix = A; }
 
 void DenseGaussianSolver::factorize()
 {
-    factor = matrix;
+    dense_workspace::refill(factor, matrix);
     if (factor.getRows() != factor.getColumns()) throw xmsg(7, "Dense Gaussian factorize");
     const int n = factor.getRows();
     if (pivots.getSize() != n) pivots = VectorSoft<int>(Vector<int>(n));
@@ -53,6 +54,20 @@ VectorSoft<double> DenseGaussianSolver::solve(const Vector<double>& b) const
            &len, &info);
     if (info != 0) throw xmsg(7, " DenseGaussian solve");
     return VectorSoft<double>(x);
+}
+
+void DenseGaussianSolver::solve(const Vector<double>& b, Vector<double>& x) const
+{
+    const int n = factor.getRows();
+    const int lda = factor.getLeadingDimension();
+    const int nrhs = 1;
+    const double* a = factor.getFortranData(true);
+    const int info = dense_workspace::solveInto(b, x, [&](double* data, int ldb) {
+        int status = 0;
+        DGETRS("N", 1, &n, &nrhs, a, &lda, pivots.getData(), data, &ldb, &status);
+        return status;
+    });
+    if (info != 0) throw xmsg(7, " DenseGaussian solve");
 }
 
 MatrixSoft<double> DenseGaussianSolver::solve(const Matrix<double>& B) const

@@ -59,6 +59,29 @@ def pair_newton(medians):
     return rows
 
 
+def pair_analysis(medians):
+    """The analysis (construction + initialize) against one factorization."""
+    rows = []
+    for name in medians:
+        m = re.fullmatch(r"Newton/([^/]+)/ma48_analyse", name)
+        if m and f"Newton/{m.group(1)}/ma48" in medians:
+            rows.append({"case": m.group(1), "ours": medians[name],
+                         "peers": {"factorize + 2 solves": medians[f"Newton/{m.group(1)}/ma48"]}})
+    return rows
+
+
+def pair_laplacian(medians):
+    rows = []
+    for name in medians:
+        m = re.fullmatch(r"Laplacian/gauss/(\d+)", name)
+        if m:
+            k = m.group(1)
+            rows.append({"case": f"{k} x {k} grid, analyse + factorize + solve", "ours": medians[name],
+                         "peers": {"UMFPACK": medians[f"Laplacian/umfpack/{k}"],
+                                   "KLU": medians[f"Laplacian/klu/{k}"]}})
+    return rows
+
+
 def pair_random_lu(medians):
     rows = []
     for name in medians:
@@ -81,6 +104,12 @@ PARTS = [
     ("sparse_lu", "Sparse LU (GaussianSolver) vs UMFPACK and KLU, QP Newton matrices",
      "bench_ma48_newton", "/(ma48|umfpack|klu)$", pair_newton,
      "the better of UMFPACK and KLU per matrix (factorize + 2 solves)", 1.2),
+    ("sparse_lu_analysis", "Sparse LU analysis (GaussianSolver construction + initialize), QP Newton "
+     "matrices, against one of its factorizations", "bench_ma48_newton", "/(ma48|ma48_analyse)$",
+     pair_analysis, "the solver's own factorize + 2 solves of the same matrix", 3.0),
+    ("sparse_lu_laplacian", "Sparse LU (GaussianSolver) vs UMFPACK and KLU, 2-D grid Laplacians",
+     "bench_ma48_laplacian", "", pair_laplacian,
+     "the better of UMFPACK and KLU (analyse + factorize + solve)", 1.3),
     ("sparse_lu_random", "Sparse LU (GaussianSolver) vs UMFPACK and KLU, random sparse matrices",
      "bench_sparse_lu_random", "", pair_random_lu,
      "the better of UMFPACK and KLU per matrix (factorize + 2 solves)", 1.2),

@@ -1,6 +1,7 @@
 // MA48AD: analysis of a pattern. Builds the compressed-column pattern and
 // entry map (in JCN), the preorder and the method (in KEEP), and measures
 // the factor storage by trial factorizations (ma48_method.cpp).
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -43,9 +44,14 @@ extern "C" void MA48AD(const int* m, const int* n, const int* ne, const int* job
     if (flag != kOk) { info[0] = flag; return; }
     k.ne() = *ne;
 
+    // The trials may store their factors behind the values and a copy of
+    // them, for a first factorization of the same values.
+    const long long base = 2LL * *ne;
+    const int trialBase = base + N < *la ? static_cast<int>(base) : 0;
+    bool trialStored = false;
     long long need = 0;
     const int trial = chooseMethod(N, Ap, Ai, ax.data(), c, k, *la, a, irn, iw, info, rinfo,
-                                   need);
+                                   need, trialBase, trialStored);
     info[2] = clampInt(need);
     info[6] = k.method();
     info[7] = k.nblocks();
@@ -53,4 +59,8 @@ extern "C" void MA48AD(const int* m, const int* n, const int* ne, const int* job
     if (need > *la) { info[0] = kErrStorage; return; }
     info[0] = trial;  // 0, or the warning that the trial values were singular
     k.state() = kAnalysed;
+    if (trialStored && trial == kOk) {
+        std::copy(a, a + *ne, a + *ne);
+        k.state() = kTrialStored;
+    }
 }

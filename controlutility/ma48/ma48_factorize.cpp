@@ -1,9 +1,12 @@
 // MA48BD: numeric factorization of A(1..NE), in the input order of the
-// analysis, with the analysed preorder and method. The three trailing
+// analysis, with the analysed preorder and method. The first one after the
+// analysis, of the values analysed, takes the factors of the analysis'
+// trial instead (ma48_layout.h, state kTrialStored). The three trailing
 // arguments are accepted and not used.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "kernels/ma48.h"
 #include "controlutility/ma48/ma48_layout.h"
@@ -13,14 +16,23 @@ namespace {
 // which the factorization switches method.
 constexpr double kSwitchGain = 2.5;
 
-// From the left-looking analysis to its multifrontal alternative.
-void switchMethod(const qo_ma48::Keep& k)
+// From the left-looking analysis to its multifrontal alternative, whose
+// column order is computed here when the analysis left it pending.
+int switchMethod(const qo_ma48::Keep& k, const int* Ap, const int* Ai, const double* ax,
+                 const qo_ma48::Controls& c)
 {
-    k.method() = std::abs(k.altMethod());
+    using namespace qo_ma48;
+    const int method = std::abs(k.altMethod());
+    k.altMethod() = 0;
+    if (k.altQa()[0] == kOrderPending) {
+        double flops = 0.0;
+        return orderFrontal(k.n, Ap, Ai, ax, c, method == kFrontalUnsym, k, flops);
+    }
+    k.method() = method;
     std::copy(k.altQa(), k.altQa() + k.n, k.Qa());
     k.nblocks() = 1;
     k.nzoff() = 0;
-    k.altMethod() = 0;
+    return kOk;
 }
 }
 
@@ -42,8 +54,19 @@ extern "C" void MA48BD(const int* m, const int* n, const int* ne, const int* job
         info[0] = kErrState;
         return;
     }
+    // The first factorization of the analysed values takes the factors the
+    // analysis stored (bitwise the same values: the same factors).
+    if (k.state() == kTrialStored &&
+        std::equal(a, a + *ne, a + *ne, [](double x, double y) {
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        })) {
+        const int* end = k.method() == kLeftLooking && k.nzoff() > 0 ? k.Fp() : k.Up();
+        const long long need = end[N] - factorBase(k);
+        info[2] = info[3] = need > INT_MAX ? INT_MAX : static_cast<int>(need);
+        k.state() = kFactorizedFromTrial;
+        return;
+    }
     k.state() = kAnalysed;
-    if (k.altRoom() && k.method() == kLeftLooking && k.altMethod() < 0) switchMethod(k);
     const Controls c = readControls(cntl, icntl);
     // The summed values go behind the input entries; the factors may
     // overwrite both once the library has read them.
@@ -51,16 +74,21 @@ extern "C" void MA48BD(const int* m, const int* n, const int* ne, const int* job
     if (static_cast<long long>(*ne) + nz > *la) { info[0] = kErrStorage; return; }
     double* ax = a + *ne;
     if (!gatherValues(N, *ne, a, jcn, nz, ax)) { info[0] = kErrValue; return; }
+    if (k.altRoom() && k.method() == kLeftLooking && k.altMethod() < 0) {
+        const int flag = switchMethod(k, jcn, jcn + N + 1, ax, c);
+        if (flag != kOk) { info[0] = flag; return; }
+    }
     long long need = 0;
     double flops = 0.0;
-    int flag = factorNumeric(N, jcn, jcn + N + 1, ax, c, k, *la, a, irn, w, iw, need, flops,
-                             true, true);
+    const Storing st{true, false, true, 0, nullptr, nullptr};
+    int flag = factorNumeric(N, jcn, jcn + N + 1, ax, c, k, *la, a, irn, w, iw, need, flops, st);
     if (flag == kErrStorage && k.altRoom() && k.method() == kLeftLooking &&
         k.altMethod() > 0) {
         // The left-looking factors do not fit: the alternative may.
-        switchMethod(k);
-        flag = factorNumeric(N, jcn, jcn + N + 1, ax, c, k, *la, a, irn, w, iw, need, flops,
-                             true, true);
+        flag = switchMethod(k, jcn, jcn + N + 1, ax, c);
+        if (flag == kOk)
+            flag = factorNumeric(N, jcn, jcn + N + 1, ax, c, k, *la, a, irn, w, iw, need,
+                                 flops, st);
     }
     info[2] = info[3] = need > INT_MAX ? INT_MAX : static_cast<int>(need);
     info[0] = flag;

@@ -4,7 +4,8 @@
 // factorization and the solves lives in KEEP, JCN, A and IRN (0-based here):
 //
 // KEEP (10N + 7 integers)
-//   [0]  state: 0 nothing, 1 analysed, 2 factorized
+//   [0]  state: 0 nothing, 1 analysed, 2 factorized, 3 analysed with the
+//        analysed values' factors stored, 4 factorized with those (below)
 //   [1]  method: 1 left-looking (KLU), 2/3 multifrontal (UMFPACK) with the
 //        symmetric / unsymmetric strategy
 //   [2]  number of diagonal blocks of the block-triangular form
@@ -22,13 +23,16 @@
 //                        blocks: start of column k of those in A/IRN
 //   (N >= 6) a multifrontal alternative to a left-looking analysis:
 //   [11+8N] its method (0 none; negative: switch at the next factorization)
-//   [12+8N] its factor storage in the trial   [13+8N .. 13+9N) its Qa
+//   [12+8N] its factor storage in the trial   [13+8N .. 13+9N) its Qa, or
+//        kOrderPending first when the factorization that switches to it is
+//        to compute it
 //
 // JCN (LA integers) after the analysis: the compressed-column pattern of A,
 // Ap [0 .. N] then Ai [N+1 .. N+nz], then for each input entry e the
 // position in Ai of the distinct entry it is summed into, map [N+1+nz+e].
 //
-// A and IRN (LA entries) after the factorization: A[0 .. N) the row scale
+// A and IRN (LA entries) after the factorization, from base = 0 (or 2 NE in
+// states 3 and 4, behind the values and their copy): A[base .. base+N) the row scale
 // factors in pivot order (pivot row k was multiplied by A[k]); from N on,
 // L, then U by columns with the diagonal last in each column, then (left-
 // looking) the entries outside the diagonal blocks by columns. L is stored
@@ -41,7 +45,16 @@
 
 namespace qo_ma48 {
 
-enum State { kNone = 0, kAnalysed = 1, kFactorized = 2 };
+// kTrialStored: analysed, and the factors of the analysed values are stored
+// behind A(1..NE) and a copy of those values at A(NE+1..2NE); the first
+// factorization of the same values takes them (kFactorizedFromTrial).
+enum State {
+    kNone = 0,
+    kAnalysed = 1,
+    kFactorized = 2,
+    kTrialStored = 3,
+    kFactorizedFromTrial = 4
+};
 enum Method { kAuto = 0, kLeftLooking = 1, kFrontalSym = 2, kFrontalUnsym = 3 };
 
 // INFO(1) values.
@@ -61,6 +74,7 @@ enum Flag {
 };
 
 constexpr int kHeader = 7;
+constexpr int kOrderPending = -1;
 
 struct Keep {
     int* k;
@@ -111,24 +125,50 @@ bool gatherValues(int n, int ne, const double* a, const int* jcnOut, int nz, dou
 int orderLeftLooking(int n, const int* Ap, const int* Ai, const Controls& c, const Keep& keep,
                      double& flops);
 // Column preorder and strategy for the multifrontal method (Qa, header).
+// symmetricAnalysis, when given, receives the library's symbolic object when
+// the symmetric strategy was chosen (null otherwise; the caller frees it):
+// that strategy keeps the column order, so a factorization with it is the
+// factorization with a new analysis of KEEP's order.
 int orderFrontal(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                 bool unsymmetric, const Keep& keep, double& flops);
+                 bool unsymmetric, const Keep& keep, double& flops,
+                 void** symmetricAnalysis = nullptr);
 
-// Numeric factorization of the pattern values ax with KEEP's analysis.
-// need receives the A/IRN entries the factors take. With store, and when
-// they fit in la, the factors go into a/irn and Pf, Qf, Lp, Up into KEEP.
-// haltIfSingular: a zero pivot is an error (otherwise only a warning,
-// for the trial factorization of the analysis).
 // Trial factorizations: choose the method (KEEP) and measure the factor
 // storage need. Fills INFO(10), INFO(11) (the methods' trial storage).
+// trialBase: where the chosen method's trial may store its factors (0: not
+// stored); trialStored tells whether they were, for KEEP's analysis.
 int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
                  const Keep& keep, int la, double* a, int* irn, int* iw, int* info,
-                 double* rinfo, long long& need);
+                 double* rinfo, long long& need, int trialBase, bool& trialStored);
 
-// flops: the operation count (trial only). w (n reals) and iw (4n + 1
-// integers) are work space.
+// How a numeric factorization treats its factors.
+struct Storing {
+    bool store;           // extract them into a/irn (from base on) and KEEP
+    bool trial;           // a trial of the analysis: flops are counted; a zero
+                          // pivot or a shortfall of storage is no error (the
+                          // factors are then not stored)
+    bool haltIfSingular;  // a zero pivot ends the factorization as an error
+    int base;             // first entry of a/irn the factors take
+    bool* stored;         // when given: set when the factors were stored
+    void* symbolic;       // multifrontal: the library's symbolic object of
+                          // KEEP's order to use (from orderFrontal), or null
+};
+
+// Numeric factorization of the pattern values ax with KEEP's analysis.
+// need receives the A/IRN entries the factors take (from base on); stored,
+// the factors go into a/irn and Pf, Qf, Lp, Up (absolute positions) into
+// KEEP. flops: the operation count (trials only). w (n reals) and iw
+// (4n + 1 integers) are work space.
 int factorNumeric(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
                   const Keep& keep, int la, double* a, int* irn, double* w, int* iw,
-                  long long& need, double& flops, bool store, bool haltIfSingular);
+                  long long& need, double& flops, const Storing& st);
+
+// Where the factors start in A and IRN: behind the values and their copy
+// when they are those of the analysis (states kTrialStored and
+// kFactorizedFromTrial).
+inline long long factorBase(const Keep& k)
+{
+    return k.state() >= 3 ? 2LL * k.ne() : 0;
+}
 
 } // namespace qo_ma48

@@ -19,19 +19,19 @@ bool badPivot(double d, double tol) { return !(std::fabs(d) > tol) || !std::isfi
 
 // The pivots: each U column ends with its diagonal, and the unscaled pivot
 // (pivot row k was scaled by s[k]) is finite and above the tolerance.
-int checkPivots(int n, const double* a, const int* irn, const int* Up, double tol)
+int checkPivots(int n, const double* a, const int* irn, const int* Up, int base, double tol)
 {
     for (int k = 0; k < n; ++k) {
         const int last = Up[k + 1] - 1;
         if (last < Up[k] || irn[last] != k) return kErrSingular;  // no diagonal stored
-        if (badPivot(a[last] / a[k], tol)) return kErrSingular;
+        if (badPivot(a[last] / a[base + k], tol)) return kErrSingular;
     }
     return kOk;
 }
 
 int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
                 const Keep& keep, int la, double* a, int* irn, double* w, int* iw,
-                long long& need, double& flops, bool store, bool haltIfSingular)
+                long long& need, double& flops, const Storing& st)
 {
     const int nb = keep.nblocks();
     double* lnzBlock = w;
@@ -64,7 +64,7 @@ int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Con
     klu_numeric* num = klu_factor(const_cast<int*>(Ap), const_cast<int*>(Ai),
                                   const_cast<double*>(ax), &sym, &common);
     const bool singular = common.status == KLU_SINGULAR;
-    if (!num && singular && !haltIfSingular) {
+    if (!num && singular && !st.haltIfSingular) {
         common.halt_if_singular = 0;
         num = klu_factor(const_cast<int*>(Ap), const_cast<int*>(Ai), const_cast<double*>(ax),
                          &sym, &common);
@@ -72,20 +72,22 @@ int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Con
     if (!num) return common.status == KLU_OUT_OF_MEMORY ? kErrLibrary : kErrSingular;
     const int lnz = num->lnz, unz = num->unz, nzoff = num->nzoff;
     need = static_cast<long long>(n) + lnz + unz + nzoff;
-    if (!store && klu_flops(&sym, num, &common)) flops = common.flops;
-    if (!store || need > la) {
+    if (st.trial && klu_flops(&sym, num, &common)) flops = common.flops;
+    if (!st.store || need > la - static_cast<long long>(st.base) || (st.trial && singular)) {
         klu_free_numeric(&num, &common);
-        return store ? kErrStorage : (singular ? kWarnSingularTrial : kOk);
+        if (st.store && !st.trial) return kErrStorage;
+        return singular ? kWarnSingularTrial : kOk;
     }
     int* Lp = keep.Lp();
     int* Up = keep.Up();
     int* Fp = nzoff > 0 ? keep.Fp() : iw + 3 * n;  // kept only when used
-    const int l0 = n, u0 = n + lnz, f0 = n + lnz + unz;
+    const int b0 = st.base, l0 = b0 + n, u0 = l0 + lnz, f0 = u0 + unz;
+    double* s = a + b0;
     const int ok = klu_extract(num, &sym, Lp, irn + l0, a + l0, Up, irn + u0, a + u0, Fp,
-                               irn + f0, a + f0, keep.Pf(), iw, a, iw + n, &common);
+                               irn + f0, a + f0, keep.Pf(), iw, s, iw + n, &common);
     klu_free_numeric(&num, &common);
     if (!ok) return kErrLibrary;
-    for (int k = 0; k < n; ++k) a[k] = 1.0 / a[k];  // divisors, in pivot order
+    for (int k = 0; k < n; ++k) s[k] = 1.0 / s[k];  // divisors, in pivot order
     for (int k = 0; k <= n; ++k) {
         Lp[k] += l0;
         Up[k] += u0;
@@ -94,12 +96,14 @@ int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Con
     keep.nzoff() = nzoff;
     for (int k = 0; k < n; ++k)
         if (irn[Lp[k]] != k) return kErrLibrary;  // unit diagonal first
-    return checkPivots(n, a, irn, Up, c.pivotTol);
+    const int flag = checkPivots(n, a, irn, Up, b0, c.pivotTol);
+    if (flag == kOk && st.stored) *st.stored = true;
+    return flag;
 }
 
 int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
                  const Keep& keep, int la, double* a, int* irn, double* w, long long& need,
-                 double& flops, bool store, bool haltIfSingular)
+                 double& flops, const Storing& st)
 {
     double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
     umfpack_di_defaults(control);
@@ -108,14 +112,18 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
     control[UMFPACK_SCALE] = UMFPACK_SCALE_MAX;
     control[UMFPACK_STRATEGY] = keep.method() == kFrontalSym ? UMFPACK_STRATEGY_SYMMETRIC
                                                              : UMFPACK_STRATEGY_UNSYMMETRIC;
-    void* symbolic = nullptr;
+    void* symbolic = st.symbolic;
     void* numeric = nullptr;
-    int status = umfpack_di_qsymbolic(n, n, Ap, Ai, ax, keep.Qa(), &symbolic, control, info);
+    int status = symbolic ? UMFPACK_OK
+                          : umfpack_di_qsymbolic(n, n, Ap, Ai, ax, keep.Qa(), &symbolic,
+                                                 control, info);
     if (status == UMFPACK_OK) {
-        const qo_kernel::SystemBlasLock lock;  // the numeric phase runs on the system BLAS
+        // the numeric phase runs its dense kernels on the system BLAS, whose
+        // calls from concurrent threads take turns
+        const qo_kernel::SystemBlasLock lock;
         status = umfpack_di_numeric(Ap, Ai, ax, symbolic, &numeric, control, info);
     }
-    umfpack_di_free_symbolic(&symbolic);
+    if (!st.symbolic) umfpack_di_free_symbolic(&symbolic);
     if (status < 0) {
         umfpack_di_free_numeric(&numeric);
         return status == UMFPACK_ERROR_out_of_memory ? kErrLibrary : kErrSingular;
@@ -125,43 +133,49 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
     umfpack_di_get_lunz(&lnz, &unz, &nr, &nc, &nzud, numeric);
     need = static_cast<long long>(n) + lnz + unz;
     flops = info[UMFPACK_FLOPS];
-    if (!store || need > la || (singular && haltIfSingular)) {
+    if (!st.store || need > la - static_cast<long long>(st.base) || singular) {
         umfpack_di_free_numeric(&numeric);
-        if (singular && haltIfSingular) return kErrSingular;
-        return store ? kErrStorage : (singular ? kWarnSingularTrial : kOk);
+        if (singular && st.haltIfSingular) return kErrSingular;
+        if (st.store && !st.trial && !singular) return kErrStorage;
+        return singular ? kWarnSingularTrial : kOk;
     }
     int* Lp = keep.Lp();
     int* Up = keep.Up();
-    const int l0 = n, u0 = n + lnz;
+    const int b0 = st.base, l0 = b0 + n, u0 = l0 + lnz;
     int doRecip = 0;
     status = umfpack_di_get_numeric(Lp, irn + l0, a + l0, Up, irn + u0, a + u0, keep.Pf(),
                                     keep.Qf(), nullptr, &doRecip, w, numeric);
     umfpack_di_free_numeric(&numeric);
     if (status != UMFPACK_OK) return kErrLibrary;
     const int* P = keep.Pf();
-    for (int k = 0; k < n; ++k) a[k] = doRecip ? w[P[k]] : 1.0 / w[P[k]];
+    for (int k = 0; k < n; ++k) a[b0 + k] = doRecip ? w[P[k]] : 1.0 / w[P[k]];
     for (int k = 0; k <= n; ++k) {
         Lp[k] += l0;
         Up[k] += u0;
     }
     for (int i = 0; i < n; ++i)
         if (Lp[i + 1] <= Lp[i] || irn[Lp[i + 1] - 1] != i) return kErrLibrary;  // unit diagonal last
-    return checkPivots(n, a, irn, Up, c.pivotTol);
+    const int flag = checkPivots(n, a, irn, Up, b0, c.pivotTol);
+    if (flag == kOk && st.stored) *st.stored = true;
+    return flag;
 }
 
 } // namespace
 
 int factorNumeric(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
                   const Keep& keep, int la, double* a, int* irn, double* w, int* iw,
-                  long long& need, double& flops, bool store, bool haltIfSingular)
+                  long long& need, double& flops, const Storing& st)
 {
     need = 0;
     flops = 0.0;
-    if (keep.method() == kLeftLooking)
-        return leftLooking(n, Ap, Ai, ax, c, keep, la, a, irn, w, iw, need, flops, store,
-                           haltIfSingular);
-    return multifrontal(n, Ap, Ai, ax, c, keep, la, a, irn, w, need, flops, store,
-                        haltIfSingular);
+    if (st.stored) *st.stored = false;
+    const int flag =
+        keep.method() == kLeftLooking
+            ? leftLooking(n, Ap, Ai, ax, c, keep, la, a, irn, w, iw, need, flops, st)
+            : multifrontal(n, Ap, Ai, ax, c, keep, la, a, irn, w, need, flops, st);
+    // A trial whose stored pivots fail the tolerance only warns, like one
+    // that met a zero pivot.
+    return st.trial && flag == kErrSingular ? kWarnSingularTrial : flag;
 }
 
 } // namespace qo_ma48

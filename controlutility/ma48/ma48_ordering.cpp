@@ -29,8 +29,9 @@ int structuralRank(int n, const int* Ap, const int* Ai)
 } // namespace
 
 int orderFrontal(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                 bool unsymmetric, const Keep& keep, double& flops)
+                 bool unsymmetric, const Keep& keep, double& flops, void** symmetricAnalysis)
 {
+    if (symmetricAnalysis) *symmetricAnalysis = nullptr;
     double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
     umfpack_di_defaults(control);
     if (unsymmetric) control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_UNSYMMETRIC;
@@ -45,9 +46,12 @@ int orderFrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
     int nr, nc, n1, nzs, nfr, nchains;
     umfpack_di_get_symbolic(&nr, &nc, &n1, &nzs, &nfr, &nchains, nullptr, keep.Qa(), nullptr,
                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, symbolic);
-    umfpack_di_free_symbolic(&symbolic);
     keep.method() = info[UMFPACK_STRATEGY_USED] == UMFPACK_STRATEGY_SYMMETRIC ? kFrontalSym
                                                                              : kFrontalUnsym;
+    if (symmetricAnalysis && keep.method() == kFrontalSym)
+        *symmetricAnalysis = symbolic;
+    else
+        umfpack_di_free_symbolic(&symbolic);
     keep.order() = n;
     keep.nz() = Ap[n];
     keep.nblocks() = 1;

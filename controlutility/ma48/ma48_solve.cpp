@@ -93,7 +93,8 @@ extern "C" void MA48CD(const int* m, const int* n, const int* trans, const int* 
     if (*m < 1 || *n < 1 || *m != *n) { info[0] = kErrOrder; return; }
     const int N = *n;
     const Keep k{const_cast<int*>(keep), N};
-    if (k.state() != kFactorized || k.order() != N) { info[0] = kErrState; return; }
+    const bool factorized = k.state() == kFactorized || k.state() == kFactorizedFromTrial;
+    if (!factorized || k.order() != N) { info[0] = kErrState; return; }
     const int whole[2] = {0, N};
     const bool leftLooking = k.method() == kLeftLooking;
     const int nb = leftLooking ? k.nblocks() : 1;
@@ -102,7 +103,7 @@ extern "C" void MA48CD(const int* m, const int* n, const int* trans, const int* 
                     !leftLooking};
     const int* P = k.Pf();
     const int* Q = k.Qf();
-    const double* s = a;  // row scale factors, pivot order
+    const double* s = a + factorBase(k);  // row scale factors, pivot order
     double* y = w;
     if (!*trans) {
         for (int i = 0; i < N; ++i) y[i] = s[i] * rhs[P[i]];

@@ -63,6 +63,24 @@ TEST(ElementBlocks, VectorResultsAreTheOnlyBlockMade)
     EXPECT_EQ(blocksMadeBy([&] { (void)(a * b); }), 0);
 }
 
+TEST(ElementBlocks, DenseRefactorizeAndSolveIntoAVectorMakeNoBlock)
+{
+    const int n = 8;
+    Matrix<double> A(n, n);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) A(i, j) = (i == j ? n : 0.0) + 1.0 / (1 + i + j);
+    Vector<double> b(n), x(n);
+    b = 1.0;
+    DenseGaussianSolver g(A);
+    DenseCholeskySolver c(A);
+    int value = 0;
+    g.factorize();
+    c.factorize(value);
+    EXPECT_EQ(blocksMadeBy([&] { g.factorize(); g.solve(b, x); }), 0);
+    EXPECT_EQ(blocksMadeBy([&] { c.factorize(value); c.solve(b, x); }), 0);
+    EXPECT_EQ(blocksMadeBy([&] { (void)g.solve(b); }), 1) << "solve(b) makes its result";
+}
+
 TEST(ElementBlocks, ProductsPassViewsToTheKernels)
 {
     Matrix<double> big = filled(6, 5);

@@ -53,6 +53,97 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{100, 4, 3}, Shape{1000, 3, 0}, Shape{1000, 3, 2},
                       Shape{5000, 1, 0}, Shape{5000, 1, 2}));
 
+// The analysis keeps the factors of its trial of the given values; the first
+// factorization of the same values takes them, any other factorization
+// factorizes. Each path solves to roundoff, by each method, and a copy of
+// the arrays made after the analysis goes on by itself.
+TEST(Ma48Kernel, FirstFactorizationOfTheAnalysedValuesTakesTheTrialFactors)
+{
+    for (const int method : {0, 1, 2, 3}) {
+        const Triplets t = randomSparse(400, 3, 77 + method);
+        Ma48 k(t, 20, method);
+        ASSERT_EQ(k.analyse(), 0) << "method " << method;
+        EXPECT_EQ(k.keep[0], 3) << "method " << method << ": the trial's factors are kept";
+        const Ma48 copy = k;  // arrays copied after the analysis
+        const std::vector<double> b = rhsFor(t.n, 3);
+        ASSERT_EQ(k.factorize(), 0);
+        EXPECT_EQ(k.keep[0], 4) << "method " << method << ": the trial's factors taken";
+        for (bool transposed : {false, true})
+            EXPECT_LE(backwardError(t, t.val, k.solve(b, transposed), b, transposed), 1e-12)
+                << "method " << method << (transposed ? " transposed" : "");
+        // The same values again: a real factorization, the same accuracy.
+        ASSERT_EQ(k.factorize(), 0);
+        EXPECT_EQ(k.keep[0], 2);
+        EXPECT_LE(backwardError(t, t.val, k.solve(b), b), 1e-12) << "method " << method;
+        // Other values on the copy: factorized, not taken from the trial.
+        Ma48 other = copy;
+        std::vector<double> changed(t.val);
+        changed[0] *= 1.5;
+        ASSERT_EQ(other.factorize(changed), 0);
+        EXPECT_EQ(other.keep[0], 2) << "method " << method;
+        EXPECT_LE(backwardError(t, changed, other.solve(b), b), 1e-12) << "method " << method;
+        // The copy's own first factorization of the analysed values.
+        Ma48 same = copy;
+        ASSERT_EQ(same.factorize(), 0);
+        EXPECT_EQ(same.keep[0], 4);
+        EXPECT_LE(backwardError(t, t.val, same.solve(b), b), 1e-12) << "method " << method;
+    }
+}
+
+// A singular matrix's trial stores nothing: its factorization still fails.
+TEST(Ma48Kernel, SingularAnalysedValuesStillFailToFactorize)
+{
+    Triplets t;
+    t.n = 3;
+    t.add(0, 0, 1.0);
+    t.add(0, 1, 2.0);
+    t.add(1, 0, 2.0);
+    t.add(1, 1, 4.0);  // rows 1 and 2 dependent
+    t.add(2, 2, 1.0);
+    for (const int method : {1, 2}) {
+        Ma48 k(t, 20, method);
+        EXPECT_EQ(k.analyse(), 4) << "method " << method << ": the trial warns";
+        EXPECT_EQ(k.keep[0], 1) << "method " << method;
+        EXPECT_EQ(k.factorize(), -5) << "method " << method;
+    }
+}
+
+// A grid Laplacian analysed left-looking leaves the multifrontal
+// alternative's column order to the factorization that switches to it:
+// values with tiny diagonals fill the left-looking factors in, the next
+// factorization orders and takes the multifrontal method, and every round
+// solves to roundoff.
+TEST(Ma48Kernel, SwitchesToAnAlternativeOrderedWhenNeeded)
+{
+    const int g = 30, n = g * g;
+    Triplets t;
+    t.n = n;
+    for (int i = 0; i < g; ++i)
+        for (int j = 0; j < g; ++j) {
+            const int p = i * g + j;
+            t.add(p, p, 4.0);
+            if (i > 0) t.add(p, p - g, -1.0);
+            if (i + 1 < g) t.add(p, p + g, -1.0);
+            if (j > 0) t.add(p, p - 1, -1.0);
+            if (j + 1 < g) t.add(p, p + 1, -1.0);
+        }
+    Ma48 k(t, 40);
+    ASSERT_EQ(k.analyse(), 0);
+    ASSERT_EQ(k.keep[1], 1) << "left-looking on the Laplacian";
+    const int alt = 7 + 8 * n + 4;
+    EXPECT_EQ(k.keep[alt], 2) << "the symmetric multifrontal alternative";
+    EXPECT_EQ(k.keep[alt + 2], -1) << "its column order left pending";
+    std::vector<double> tiny(t.val);
+    for (int e = 0; e < t.ne(); ++e)
+        if (t.row[e] == t.col[e]) tiny[e] = 1e-9;
+    const std::vector<double> b = rhsFor(n, 5);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(k.factorize(tiny), 0) << "round " << round;
+        EXPECT_LE(backwardError(t, tiny, k.solve(b), b), 1e-12) << "round " << round;
+    }
+    EXPECT_NE(k.keep[1], 1) << "switched to the multifrontal method";
+}
+
 TEST(Ma48Kernel, RefactorizesNewValuesWithTheAnalysis)
 {
     Ma48 k(randomSparse(300, 3, 5));
@@ -145,8 +236,11 @@ TEST(Ma48Kernel, SymmetricValuesAnalysedForTheirOwnFill)
         Ma48 k(t);
         ASSERT_EQ(k.analyse(), 0) << n;
         const int need = k.info[2];
-        // Order 1500: about 2*10^8 flops, above what counts as dense.
-        EXPECT_EQ(k.info[6], n == 300 ? 1 : 2) << n << ": method, flops " << k.rinfo[0];
+        // Order 300: 9*10^6 flops over 300 rows, dense enough for the
+        // multifrontal method's kernels (the two methods take about the same
+        // time). Order 1500: about 2*10^8 flops, above what counts as dense,
+        // so the multifrontal trial alone (3.5 times faster than left-looking).
+        EXPECT_EQ(k.info[6], 2) << n << ": method, flops " << k.rinfo[0];
         if (n > 300) {
             EXPECT_EQ(k.info[9], 0) << "no left-looking trial";
         }

@@ -2,6 +2,7 @@
 // behaviour around the call sequence.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "QoMathNumerics.h"
@@ -275,6 +276,109 @@ TEST(DenseSolvers, SolveResultSharesItsOwnBlockAndKeepsTypeCode)
     EXPECT_EQ(*x.storage.refCount, 1) << "the result is the only handle of its block";
     EXPECT_EQ(x[0], 2.0);
     EXPECT_EQ(x[1], 2.0);
+}
+
+// solve(b, x) writes the solution into the caller's x: its own elements when
+// x has b's length (x may be b, a strided view, or a view overlapping b),
+// a fresh vector otherwise. Every form gives the result of solve(b).
+TEST(DenseSolvers, SolveIntoTheCallersVector)
+{
+    std::mt19937 rng(31);
+    const int n = 6;
+    Matrix<double> a = wellConditioned(n, rng);
+    Matrix<double> p = spd(n, rng);
+    Vector<double> b = randomVector(n, rng);
+    DenseGaussianSolver g(a);
+    g.factorize();
+    DenseCholeskySolver c(p);
+    int value = 0;
+    c.factorize(value);
+    struct Case {
+        const char* name;
+        std::function<void(const Vector<double>&, Vector<double>&)> solveInto;
+        std::function<VectorSoft<double>(const Vector<double>&)> solveFresh;
+    };
+    const Case cases[] = {
+        {"Gaussian", [&](const Vector<double>& r, Vector<double>& x) { g.solve(r, x); },
+         [&](const Vector<double>& r) { return g.solve(r); }},
+        {"Cholesky", [&](const Vector<double>& r, Vector<double>& x) { c.solve(r, x); },
+         [&](const Vector<double>& r) { return c.solve(r); }},
+    };
+    for (const Case& k : cases) {
+        const Vector<double> expected(k.solveFresh(b));
+        auto expectSolution = [&](const Vector<double>& x, const char* form) {
+            ASSERT_EQ(x.getSize(), n) << k.name << ", " << form;
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(x[i], expected[i]) << k.name << ", " << form << ", entry " << i;
+        };
+        // Same length: written in place, in the caller's block.
+        Vector<double> x(n);
+        const double* block = x.getData();
+        k.solveInto(b, x);
+        expectSolution(x, "same length");
+        EXPECT_EQ(x.getData(), block) << k.name << ": x keeps its block";
+        // x is b itself.
+        Vector<double> y(b);
+        k.solveInto(y, y);
+        expectSolution(y, "x is b");
+        // A strided row view of a larger matrix: only that row changes.
+        Matrix<double> m(3, n);
+        m = 7.0;
+        Vector<double> row = m.row(1);
+        k.solveInto(b, row);
+        expectSolution(m.row(1), "strided view");
+        for (int j = 0; j < n; ++j) {
+            EXPECT_EQ(m(0, j), 7.0) << k.name << ": other rows untouched";
+            EXPECT_EQ(m(2, j), 7.0) << k.name << ": other rows untouched";
+        }
+        // x overlaps b, shifted by one element in the same block.
+        Vector<double> both(n + 1);
+        for (int i = 0; i < n; ++i) both[i] = b[i];
+        Vector<double> src = both(Range(0, n - 1, 1)), dst = both(Range(1, n, 1));
+        k.solveInto(src, dst);
+        expectSolution(dst, "overlapping view");
+        // Another length: x becomes a fresh vector of b's length.
+        Vector<double> shorter(2);
+        k.solveInto(b, shorter);
+        expectSolution(shorter, "other length");
+    }
+}
+
+// Refactorizing allocates into the old block unless another handle shares it.
+TEST(DenseSolvers, FactorizeReusesAnUnsharedWorkingCopy)
+{
+    std::mt19937 rng(32);
+    Matrix<double> a1 = wellConditioned(5, rng), a2 = wellConditioned(5, rng);
+    Vector<double> b = randomVector(5, rng);
+    DenseGaussianSolver g(a1);
+    g.factorize();
+    const double* block = g.factor.getFortranData();
+    g.updateValues(a2);
+    g.factorize();
+    EXPECT_EQ(g.factor.getFortranData(), block) << "the working copy's block is reused";
+    Vector<double> x(g.solve(b));
+    EXPECT_LT(scaledResidual(a2, x, b), kResidualLimit);
+    // A caller holding a shallow copy of the factor keeps the old factors.
+    Matrix<double> held(g.factor, false);
+    const Matrix<double> before(held);
+    g.updateValues(a1);
+    g.factorize();
+    EXPECT_NE(g.factor.getFortranData(), held.getFortranData());
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(held(i, j), before(i, j));
+    Vector<double> x1(g.solve(b));
+    EXPECT_LT(scaledResidual(a1, x1, b), kResidualLimit);
+    // The same for the Cholesky solver.
+    DenseCholeskySolver c(spd(5, rng));
+    int value = 0;
+    c.factorize(value);
+    const Matrix<double> sym = spd(5, rng);
+    c.updateValues(sym);
+    const double* cblock = c.factor.getFortranData();
+    c.factorize(value);
+    EXPECT_EQ(c.factor.getFortranData(), cblock) << "the working copy's block is reused";
+    Vector<double> xc(c.solve(b));
+    EXPECT_LT(scaledResidual(sym, xc, b), kResidualLimit);
 }
 
 }  // namespace
