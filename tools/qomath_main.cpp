@@ -1,4 +1,5 @@
 // qomath: the library's solvers and the gain-matrix analysis run on files.
+#include "block_runner.h"
 #include "commands.h"
 #include "tool_error.h"
 
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
         for (const Command& command : commands)
             if (command.app->get_name() == "demo") return command.run();
         return kExitUsable;
+    } catch (const BlockFailure& e) {
+        return fail(e.status, e.what());
     } catch (const qoio::ParseError& e) {
         return fail(kExitBadInput, e.what());
     } catch (const UsageError& e) {
