@@ -173,6 +173,13 @@ struct WorkerProgress {
     }
 };
 
+std::string shortNumber(double x)
+{
+    std::ostringstream os;
+    os << x;
+    return os.str();
+}
+
 } // namespace
 
 long long candidateCount(int m, int n, int k)
@@ -198,7 +205,7 @@ void checkAnalysisSettings(const qoio::CsvMatrix& g, const GainAnalysisOptions& 
                          " matrix has too many sub-matrices of size " + std::to_string(o.size) +
                          " (more than " + std::to_string(INT_MAX) + " row or column sets)");
     if (!(o.threshold >= 1.0))
-        throw UsageError("--threshold " + std::to_string(o.threshold) +
+        throw UsageError("--threshold " + shortNumber(o.threshold) +
                          ": every condition number is at least 1, so a threshold below 1 keeps every candidate; "
                          "give 1 or more");
     if (o.top < 0) throw UsageError("--top must be 1 or more");
