@@ -126,15 +126,19 @@ int runAnalyze(AnalyzeOptions& o)
     checkAnalysisSettings(gains, o.analysis, name);
 
     const long long candidates = candidateCount(gains.rows, gains.cols, o.analysis.size);
-    if (!o.json && reports) {
+    auto head = [&] {
         std::printf("Gain matrix %s: %d x %d; %lld candidate sub-matrices of size %d\n", name.c_str(), gains.rows,
                     gains.cols, candidates, o.analysis.size);
         std::fflush(stdout);
-    }
+    };
+    // Under MPI nothing is written before every rank is done: a rank that
+    // is killed leaves no partial output.
+    if (!o.json && reports && !par.mpi) head();
     // A long run shows its progress when standard error is a terminal.
     o.analysis.progress = reports && isatty(STDERR_FILENO) && candidates >= 1000000;
     GainAnalysisResult r = runGainAnalysis(gains, o.analysis);
     if (!reports) return kExitUsable;
+    if (!o.json && par.mpi) head();
 
     if (o.json) {
         writeJson(std::cout, gains, o, r);
