@@ -54,7 +54,6 @@ namespace {
 
 void runSerially(const BlockJob& job)
 {
-    auto last = std::chrono::steady_clock::now();
     for (long long b = 0; b < job.blocks; ++b) {
         std::string result;
         try {
@@ -63,11 +62,7 @@ void runSerially(const BlockJob& job)
             throw describeCurrentException();
         }
         job.take(b, result);
-        const auto now = std::chrono::steady_clock::now();
-        if (job.tick && now - last > std::chrono::milliseconds(200)) {
-            last = now;
-            job.tick(-1);
-        }
+        if (job.tick) job.tick(-1);
     }
 }
 
@@ -167,6 +162,7 @@ void runOnThreads(const BlockJob& job, int jobs)
             ++pool.taken;
         }
         pool.room.notify_all();
+        if (job.tick) job.tick(-1);
     }
 }
 

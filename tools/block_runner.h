@@ -44,9 +44,10 @@ struct BlockJob {
     // Takes the results in block order, on the reporting process's main
     // thread.
     std::function<void(long long block, std::string& result)> take;
-    // Called about five times a second on the reporting process's main
-    // thread while blocks run, and when a block's result arrives from
-    // another process (with its number; -1 otherwise). May be empty.
+    // Called on the reporting process's main thread after each block taken
+    // and at least five times a second while blocks run (-1), and when a
+    // block's result arrives from another process (with its number). May be
+    // empty; it should be cheap.
     std::function<void(long long arrived)> tick;
 };
 

@@ -253,8 +253,14 @@ GainAnalysisResult runGainAnalysis(const qoio::CsvMatrix& g, const GainAnalysisO
     const long long total = candidateCount(g.rows, g.cols, o.size);
     const int workers = std::max(1, par.workers());
     long long blockSize = o.blockSize;
-    if (blockSize <= 0) // some 32 blocks per worker, each a few milliseconds or more
-        blockSize = std::min<long long>(std::max<long long>(total / (32LL * workers), 4096), 1 << 18);
+    // Some 32 blocks per worker, each a few milliseconds; at most 2^16
+    // candidates, so that the library holds at most that many findings
+    // (some 200 bytes each) per worker at a time. Many MPI ranks get larger
+    // blocks (2^10 per rank), so that rank 0, which spends some 10 us on
+    // each block, keeps up with them.
+    const long long largest = par.mpi ? std::max<long long>(1 << 16, static_cast<long long>(par.ranks) << 10) : 1 << 16;
+    if (blockSize <= 0)
+        blockSize = std::min<long long>(std::max<long long>(total / (32LL * workers), 4096), largest);
     const long long blocks = blockCount(total, blockSize);
     const Subsets rowSubsets(g.rows, o.size), colSubsets(g.cols, o.size);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -458,4 +459,41 @@ TEST(Batch, LinesInListOrderEqualToOneByOneRuns)
     } else {
         std::printf("mpirun or qomath-mpi not found: the MPI batch run is skipped\n");
     }
+}
+
+// On a terminal, --jobs 4 draws one progress line over the whole run: the
+// share done grows to near the end, over all blocks of all threads, with
+// the time left, and the line is cleared before the report.
+TEST(ParallelAnalyze, ProgressCoversEveryThread)
+{
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/gains.csv", randomGainCsv(36, 36, 12, 0.0)); // C(36,3)^2 = 50979600 candidates
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0) << "no pseudo-terminal";
+    if (pid == 0) {
+        execl(QOMATH_TOOL, QOMATH_TOOL, "analyze", (dir + "/gains.csv").c_str(), "--size", "3", "--threshold", "1e9",
+              "--jobs", "4", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(got));
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << seen;
+
+    std::vector<double> shares;
+    const std::string tail = "% of 50979600 candidates, about ";
+    for (size_t at = 0; (at = seen.find(tail, at)) != std::string::npos; at += tail.size()) {
+        size_t from = seen.rfind("qomath: ", at);
+        ASSERT_NE(from, std::string::npos);
+        shares.push_back(std::stod(seen.substr(from + 8, at - from - 8)));
+    }
+    ASSERT_GE(shares.size(), 2u) << "a run of some seconds redraws its line:\n" << seen;
+    for (size_t i = 1; i < shares.size(); ++i) EXPECT_GE(shares[i], shares[i - 1]) << seen;
+    EXPECT_LE(shares.back(), 100.0);
+    EXPECT_GT(shares.back(), 50.0) << "the share counts the blocks of every thread:\n" << seen;
+    EXPECT_LT(seen.rfind("s left"), seen.find("Begin SVD analysis")) << "the line comes before the report";
 }
