@@ -197,6 +197,11 @@ TEST(AnalysisShards, LargeEnumerationsRunInShards)
     a.setShard(t - 1000, 1000);
     a.computeAnalysis();
     EXPECT_EQ(a.combinationCount, 1000);
-    Probe p;
-    (void)p;
+    // The last candidate of the enumeration: the last row and column sets.
+    a.setShard(t - 1, 5);
+    a.thresholdConditionNumber = -1.0; // record it whatever its condition
+    a.computeAnalysis();
+    ASSERT_EQ(a.results.getSize(), 1);
+    EXPECT_EQ(indices(a.results[0].rowIndices), (std::vector<int>{57, 58, 59, 60}));
+    EXPECT_EQ(indices(a.results[0].colIndices), (std::vector<int>{57, 58, 59, 60}));
 }
