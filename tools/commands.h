@@ -26,7 +26,7 @@ Command addBatchCommand(CLI::App& app);
 
 // Parses the command line and runs the command; returns the exit status.
 // A failure is reported on standard error, or, when `failure` is given,
-// only stored there.
+// only stored there (and --help and --version print nothing).
 int runTool(int argc, char** argv, std::string* failure = nullptr);
 
 } // namespace qomath_tool

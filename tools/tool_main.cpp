@@ -55,11 +55,11 @@ int qomath_tool::runTool(int argc, char** argv, std::string* failure)
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return g_failure ? 0 : app.exit(e); // a quiet caller (an MPI rank > 0) prints no help
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return g_failure ? 0 : app.exit(e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return g_failure ? 0 : app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::string hint = app.get_subcommands().empty()
                                ? std::string("; see 'qomath --help'")
