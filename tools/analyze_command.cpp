@@ -30,6 +30,7 @@ struct AnalyzeOptions {
     std::string svgPath;
     bool json = false;
     int jobs = 1;
+    bool progress = false;
 };
 
 // Row weights: one number per row, as one CSV column or one CSV row (names allowed).
@@ -134,8 +135,9 @@ int runAnalyze(AnalyzeOptions& o)
     // Under MPI nothing is written before every rank is done: a rank that
     // is killed leaves no partial output.
     if (!o.json && reports && !par.mpi) head();
-    // A long run shows its progress when standard error is a terminal.
-    o.analysis.progress = reports && isatty(STDERR_FILENO) && candidates >= 1000000;
+    // A long run shows its progress when standard error is a terminal, or
+    // on request (under mpirun standard error is a pipe).
+    o.analysis.progress = reports && (o.progress || (isatty(STDERR_FILENO) && candidates >= 1000000));
     GainAnalysisResult r = runGainAnalysis(gains, o.analysis);
     if (!reports) return kExitUsable;
     if (!o.json && par.mpi) head();
@@ -206,6 +208,9 @@ Command addAnalyzeCommand(CLI::App& app)
                     "candidates handed to a worker at a time (default: by size and workers)")
         ->type_name("N")
         ->check(CLI::Range(1LL, 1LL << 40));
+    sub->add_flag("--progress", o->progress,
+                  "draw the progress line with the time left on standard error also when it is\n"
+                  "not a terminal (it is drawn on a terminal for runs of a million candidates or more)");
     sub->add_option("--svg", o->svgPath, "draw the scaled gain matrix as a heat map, the worst findings outlined")
         ->type_name("FILE");
     sub->add_flag("--json", o->json, "print one JSON object instead (counts and findings, worst first)");

@@ -461,6 +461,38 @@ TEST(Batch, LinesInListOrderEqualToOneByOneRuns)
     }
 }
 
+namespace {
+
+// The shares done, in percent, of the progress lines in `text`.
+std::vector<double> progressShares(const std::string& text, long long total)
+{
+    std::vector<double> shares;
+    const std::string tail = "% of " + std::to_string(total) + " candidates, about ";
+    for (size_t at = 0; (at = text.find(tail, at)) != std::string::npos; at += tail.size()) {
+        const size_t from = text.rfind("qomath: ", at);
+        if (from != std::string::npos) shares.push_back(std::stod(text.substr(from + 8, at - from - 8)));
+    }
+    return shares;
+}
+
+} // namespace
+
+// Under mpirun standard error is a pipe; --progress draws the line anyway,
+// on rank 0, over the blocks of every rank.
+TEST(ParallelAnalyze, MpiProgressCoversEveryRank)
+{
+    SKIP_WITHOUT_MPI();
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/gains.csv", randomGainCsv(36, 36, 12, 0.0)); // C(36,3)^2 = 50979600 candidates
+    ToolRun r = runMpi(3, {"analyze", dir + "/gains.csv", "--size", "3", "--threshold", "1e9", "--progress"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<double> shares = progressShares(r.err, 50979600);
+    ASSERT_GE(shares.size(), 2u) << r.err;
+    for (size_t i = 1; i < shares.size(); ++i) EXPECT_GE(shares[i], shares[i - 1]) << r.err;
+    EXPECT_GT(shares.back(), 50.0) << "the share counts the blocks of every rank:\n" << r.err;
+    EXPECT_LE(shares.back(), 100.0);
+}
+
 // On a terminal, --jobs 4 draws one progress line over the whole run: the
 // share done grows to near the end, over all blocks of all threads, with
 // the time left, and the line is cleared before the report.
@@ -484,13 +516,7 @@ TEST(ParallelAnalyze, ProgressCoversEveryThread)
     close(master);
     ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << seen;
 
-    std::vector<double> shares;
-    const std::string tail = "% of 50979600 candidates, about ";
-    for (size_t at = 0; (at = seen.find(tail, at)) != std::string::npos; at += tail.size()) {
-        size_t from = seen.rfind("qomath: ", at);
-        ASSERT_NE(from, std::string::npos);
-        shares.push_back(std::stod(seen.substr(from + 8, at - from - 8)));
-    }
+    const std::vector<double> shares = progressShares(seen, 50979600);
     ASSERT_GE(shares.size(), 2u) << "a run of some seconds redraws its line:\n" << seen;
     for (size_t i = 1; i < shares.size(); ++i) EXPECT_GE(shares[i], shares[i - 1]) << seen;
     EXPECT_LE(shares.back(), 100.0);
