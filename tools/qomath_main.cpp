@@ -1,7 +1,94 @@
-// qomath: the library's solvers and the gain-matrix analysis run on files.
+// The command line of qomath: the library's solvers and the gain-matrix
+// analysis run on files (runTool; the programs qomath and qomath-mpi call it).
+#include "block_runner.h"
 #include "commands.h"
+#include "tool_error.h"
 
-int main(int argc, char** argv)
+#include "QoMathNumerics.h"
+#include "io/parse_error.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <new>
+#include <vector>
+
+using namespace qomath_tool;
+
+namespace {
+
+std::string* g_failure = nullptr;
+
+int fail(int status, const std::string& message)
 {
-    return qomath_tool::runTool(argc, argv);
+    std::cout.flush();
+    if (g_failure)
+        *g_failure = message;
+    else
+        std::cerr << "qomath: " << message << std::endl;
+    return status;
+}
+
+} // namespace
+
+int qomath_tool::runTool(int argc, char** argv, std::string* failure)
+{
+    g_failure = failure;
+    CLI::App app{"qomath: quadratic and mixed-integer programs from MPS/QPS files, gain-matrix\n"
+                 "screening from CSV and sparse linear systems from Matrix Market files.\n"
+                 "Without a subcommand it runs the built-in demonstration.",
+                 "qomath"};
+    app.set_version_flag("--version", std::string("qomath ") + QOMATH_VERSION_TEXT);
+    app.footer("Exit status: 0 a usable result, 1 the solver ended without one, 2 bad usage or bad input.");
+    app.require_subcommand(0, 1);
+    app.fallthrough(false);
+
+    std::vector<Command> commands;
+    commands.push_back(addQpCommand(app));
+    commands.push_back(addMiqpCommand(app));
+    commands.push_back(addAnalyzeCommand(app));
+    commands.push_back(addLinsolveCommand(app));
+    commands.push_back(addDemoCommand(app));
+    commands.push_back(addBatchCommand(app));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return g_failure ? 0 : app.exit(e); // a quiet caller (an MPI rank > 0) prints no help
+    } catch (const CLI::CallForAllHelp& e) {
+        return g_failure ? 0 : app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return g_failure ? 0 : app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::string hint = app.get_subcommands().empty()
+                               ? std::string("; see 'qomath --help'")
+                               : "; see 'qomath " + app.get_subcommands().front()->get_name() + " --help'";
+        return fail(kExitBadInput, e.what() + hint);
+    }
+
+    try {
+        for (const Command& command : commands)
+            if (command.app->parsed()) return command.run();
+        // No subcommand: the demonstration.
+        for (const Command& command : commands)
+            if (command.app->get_name() == "demo") return command.run();
+        return kExitUsable;
+    } catch (const BlockFailure& e) {
+        return fail(e.status, e.what());
+    } catch (const qoio::ParseError& e) {
+        return fail(kExitBadInput, e.what());
+    } catch (const UsageError& e) {
+        return fail(kExitBadInput, e.what());
+    } catch (const NoResult& e) {
+        return fail(kExitNoResult, e.what());
+    } catch (const QoMathLA::xmsg& e) {
+        return fail(kExitNoResult, "library error " + std::to_string(e.code) + " in " + e.message);
+    } catch (const std::bad_alloc&) {
+        return fail(kExitNoResult, "out of memory");
+    } catch (const std::exception& e) {
+        return fail(kExitNoResult, e.what());
+    } catch (int code) {
+        return fail(kExitNoResult, "the solver failed (error " + std::to_string(code) + ")");
+    }
 }

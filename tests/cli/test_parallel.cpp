@@ -270,12 +270,14 @@ TEST(ParallelAnalyze, KilledRankEndsTheRunWithoutOutput)
     SKIP_WITHOUT_MPI();
     const std::string dir = makeTempDir();
     writeFile(dir + "/gains.csv", randomGainCsv(60, 50, 9, 0.05)); // a minute of work on one core
-    const std::string kill2 = "if [ \"$OMPI_COMM_WORLD_RANK\" = 2 ]; then (sleep 1; kill -9 $$) & fi; exec \"$@\"";
+    // Rank 2 is killed well after every rank has started (a loaded machine
+    // may take a second to start four ranks), long before the end.
+    const std::string kill2 = "if [ \"$OMPI_COMM_WORLD_RANK\" = 2 ]; then (sleep 3; kill -9 $$) & fi; exec \"$@\"";
     ToolRun r = runMpi(4, {"analyze", dir + "/gains.csv", "--size", "3", "--threshold", "1e6", "--svg", dir + "/map.svg"},
                        dir, kill2);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("rank 2"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("signal 9"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.find("signal 9") != std::string::npos || r.err.find("Killed") != std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("SVD analysis"), std::string::npos) << r.out;
     std::vector<std::string> left;
     if (DIR* d = opendir(dir.c_str())) {
