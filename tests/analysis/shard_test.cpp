@@ -205,3 +205,18 @@ TEST(AnalysisShards, LargeEnumerationsRunInShards)
     EXPECT_EQ(indices(a.results[0].rowIndices), (std::vector<int>{57, 58, 59, 60}));
     EXPECT_EQ(indices(a.results[0].colIndices), (std::vector<int>{57, 58, 59, 60}));
 }
+
+// Merged counters stay within 32 bits: a merge that would pass INT_MAX is
+// refused and changes nothing.
+TEST(AnalysisShards, MergeRefusesCountersBeyond32Bits)
+{
+    const Case c{5, 5, 2, 0, false, 0.0, 1.5};
+    QoSVDAnalysis a = makeAnalysis(c, 1), b = makeAnalysis(c, 2);
+    a.computeAnalysis();
+    b.computeAnalysis();
+    const int findings = a.results.getSize();
+    a.combinationCount = 2147483647 - 10;
+    EXPECT_THROW(a.mergeShard(b), QoMathLA::xmsg);
+    EXPECT_EQ(a.combinationCount, 2147483647 - 10);
+    EXPECT_EQ(a.results.getSize(), findings) << "a refused merge keeps the findings";
+}
