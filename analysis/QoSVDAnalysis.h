@@ -41,6 +41,38 @@ public:
         progressContext = context;
     }
 
+    // Shards. A run enumerates the candidates with enumeration index
+    // shardFirst ... shardFirst + shardSize - 1 only (clipped to the
+    // enumeration; shardSize < 0 runs to its end). The index of the
+    // candidate of row set r and column set c (both 0-based, in the
+    // lexicographic order of the enumeration) is r * binom(n, k) + c, so a
+    // contiguous block of row sets is a shard too. The counters and
+    // findings of a sharded run are those of its candidates alone; joining
+    // the shards of a partition in enumeration order with mergeShard gives
+    // exactly the counters, findings and report of the whole run. The
+    // default, the whole enumeration, is the one-shard case. A shard needs
+    // only its own candidate count to fit 32 bits.
+    long long shardFirst = 0;
+    long long shardSize = -1;
+    void setShard(long long first, long long size)
+    {
+        shardFirst = first;
+        shardSize = size;
+    }
+    // Appends the findings (and the singular candidates kept) of `next`, the
+    // shard that follows this one's, and adds its counters. Throws xmsg 5
+    // when a counter would leave the 32-bit range; nothing changes then.
+    void mergeShard(const QoSVDAnalysis& next);
+
+    // Candidates whose condition number the last run set to 0 (smallest
+    // singular value too small, ratio beyond 1e14 or, dense with k = 2, a
+    // relative gain of 1e12 or more): such candidates are never findings.
+    // With keepSingular they are also kept, in enumeration order, in
+    // singularResults (condition number 0, rga as computed).
+    int singularCount = 0;
+    bool keepSingular = false;
+    Vector<SVDSubMatrix> singularResults;
+
     QoSVDAnalysis() = default;
     QoSVDAnalysis(const Matrix<double>& gainMatrix_, const Vector<double>& rowWeights_,
                   int subMatrixSize_, int scalingMode_, bool denseOnly_,
@@ -56,6 +88,8 @@ public:
     // 1 ... min(m, n) or the enumeration does not fit 32-bit counters. A
     // candidate that cannot be decomposed (a gain that is not finite) stops
     // the run with xmsg 11 "Matrix SVD", the counters where the run got to.
+    // A sharded run (setShard) throws xmsg 5 only when k is out of range,
+    // a subset count or the shard's candidate count leaves 32 bits.
     void computeAnalysis();
 
     int estimateTimeRequired() const { return 0; }

@@ -25,11 +25,18 @@ QO_ANALYSIS_INTERNAL void computeScaleFactors(int variant, int m, int n, const d
 // m and n doubles. A row or column whose magnitudes sum to zero keeps factor 1.
 QO_ANALYSIS_INTERNAL void equilibrate(int m, int n, double* a, int lda, double* r, double* c);
 
-// Number of row sets and of column sets of size k; throws xmsg 5 when k is
-// outside 1 ... min(m, n) or when either count or the number of candidates
-// leaves the 32-bit range.
-QO_ANALYSIS_INTERNAL void enumerationCounts(int m, int n, int k, int& rowSetCount,
-                                            int& colSetCount);
+// Number of row sets and of column sets of size k, and the candidates
+// [begin, end) of the shard that starts at shardFirst and holds shardSize
+// candidates (< 0: to the end), clipped to the enumeration. Throws xmsg 5
+// when k is outside 1 ... min(m, n) or when a subset count or the shard's
+// candidate count leaves the 32-bit range.
+QO_ANALYSIS_INTERNAL void enumerationCounts(int m, int n, int k, long long shardFirst,
+                                            long long shardSize, int& rowSetCount,
+                                            int& colSetCount, long long& begin, long long& end);
+
+// The k-subset of {0, ..., n-1} with 0-based lexicographic rank `rank`
+// (0 <= rank < C(n, k)), ascending, into c.
+QO_ANALYSIS_INTERNAL void subsetOfRank(int n, int k, long long rank, int* c);
 
 // Candidates waiting for their singular values, decomposed together by
 // the kernel's DGESVDBATCH (which overlaps the work of several tiny
@@ -94,7 +101,8 @@ inline double relativeGain(double a, double b, double c, double d)
 // doubled when full; finish() trims it to the findings.
 class QO_ANALYSIS_INTERNAL FindingStore {
 public:
-    explicit FindingStore(Vector<SVDSubMatrix>& results);
+    // An inactive store leaves `results` alone and records nothing.
+    explicit FindingStore(Vector<SVDSubMatrix>& results, bool active = true);
     // Records the candidate given by the 0-based sets as a finding.
     void record(const int* rowSet, const int* colSet, int k, double cond, double rga);
     void finish();
@@ -103,6 +111,7 @@ private:
     Vector<SVDSubMatrix>& results_;
     int capacity_;
     int count_;
+    bool active_;
 };
 
 } // namespace analysis_detail

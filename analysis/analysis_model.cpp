@@ -17,7 +17,9 @@ QoSVDAnalysis::QoSVDAnalysis(const QoSVDAnalysis& other)
       denseOnly(other.denseOnly), combinationCount(other.combinationCount),
       analysisCount(other.analysisCount), scalingMode(other.scalingMode),
       gainMatrix(other.gainMatrix), results(other.results), rowWeights(other.rowWeights),
-      progressFunction(other.progressFunction), progressContext(other.progressContext)
+      progressFunction(other.progressFunction), progressContext(other.progressContext),
+      shardFirst(other.shardFirst), shardSize(other.shardSize), singularCount(other.singularCount),
+      keepSingular(other.keepSingular), singularResults(other.singularResults)
 {
 }
 
@@ -34,6 +36,11 @@ QoSVDAnalysis& QoSVDAnalysis::operator=(const QoSVDAnalysis& other)
     scalingMode = other.scalingMode;
     progressFunction = other.progressFunction;
     progressContext = other.progressContext;
+    shardFirst = other.shardFirst;
+    shardSize = other.shardSize;
+    singularCount = other.singularCount;
+    keepSingular = other.keepSingular;
+    singularResults = other.singularResults;
     return *this;
 }
 

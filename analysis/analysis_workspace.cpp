@@ -66,10 +66,10 @@ void setIndices(Vector<int>& v, const int* set, int k)
 
 } // namespace
 
-FindingStore::FindingStore(Vector<SVDSubMatrix>& results)
-    : results_(results), capacity_(1000), count_(0)
+FindingStore::FindingStore(Vector<SVDSubMatrix>& results, bool active)
+    : results_(results), capacity_(1000), count_(0), active_(active)
 {
-    resizeStore(results_, capacity_, 0);
+    if (active_) resizeStore(results_, capacity_, 0);
 }
 
 void FindingStore::record(const int* rowSet, const int* colSet, int k, double cond, double rga)
@@ -89,7 +89,7 @@ void FindingStore::record(const int* rowSet, const int* colSet, int k, double co
 
 void FindingStore::finish()
 {
-    if (count_ < capacity_) resizeStore(results_, count_, count_);
+    if (active_ && count_ < capacity_) resizeStore(results_, count_, count_);
 }
 
 } // namespace analysis_detail

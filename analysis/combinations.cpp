@@ -61,17 +61,37 @@ void QoSVDAnalysis::combi154(int n, int k, int* c, int* first)
 
 namespace analysis_detail {
 
-void enumerationCounts(int m, int n, int k, int& rowSetCount, int& colSetCount)
+void enumerationCounts(int m, int n, int k, long long shardFirst, long long shardSize,
+                       int& rowSetCount, int& colSetCount, long long& begin, long long& end)
 {
     if (k < 1 || k > m || k > n)
         throw xmsg(
             5, "QoSVDAnalysis computeAnalysis: sub-matrix size outside 1 ... min(rows, columns)");
     const long long rows = binomial(m, k);
     const long long cols = binomial(n, k);
-    if (rows < 0 || cols < 0 || rows * cols > INT_MAX)
+    if (rows < 0 || cols < 0)
+        throw xmsg(5, "QoSVDAnalysis computeAnalysis: number of sub-matrices beyond 32-bit range");
+    const long long total = rows * cols; // both below 2^31: no overflow
+    begin = shardFirst < 0 ? 0 : (shardFirst > total ? total : shardFirst);
+    end = shardSize < 0 || shardSize > total - begin ? total : begin + shardSize;
+    if (end - begin > INT_MAX)
         throw xmsg(5, "QoSVDAnalysis computeAnalysis: number of sub-matrices beyond 32-bit range");
     rowSetCount = static_cast<int>(rows);
     colSetCount = static_cast<int>(cols);
+}
+
+void subsetOfRank(int n, int k, long long rank, int* c)
+{
+    int x = 0;
+    for (int i = 0; i < k; ++i, ++x) {
+        // Skip the subsets whose i-th element is x while rank lies beyond them.
+        for (long long below = binomial(n - x - 1, k - i - 1); rank >= below;
+             below = binomial(n - x - 1, k - i - 1)) {
+            rank -= below;
+            ++x;
+        }
+        c[i] = x;
+    }
 }
 
 } // namespace analysis_detail

@@ -26,7 +26,9 @@ void QoSVDAnalysis::computeAnalysis()
         return;
     }
     int rowSetCount = 0, colSetCount = 0;
-    enumerationCounts(m, n, k, rowSetCount, colSetCount); // throws before any change
+    long long begin = 0, end = 0;
+    enumerationCounts(m, n, k, shardFirst, shardSize, rowSetCount, colSetCount, begin,
+                      end); // throws before any change
 
     // Buffers of the run, reused by every candidate.
     const double* s = S.getFortranData(false);
@@ -34,6 +36,8 @@ void QoSVDAnalysis::computeAnalysis()
     std::vector<double> rowWork(k), colWork(k);
     CandidateBatch batch(k, 64);
     FindingStore store(results);
+    singularResults = Vector<SVDSubMatrix>();
+    FindingStore singular(singularResults, keepSingular);
 
     // Decomposes the waiting candidates and records them in order.
     auto process = [&]() {
@@ -52,6 +56,10 @@ void QoSVDAnalysis::computeAnalysis()
                 usable = std::fabs(rga) < 1e12;
             }
             const double cond = usable ? conditionNumber(batch.values(j), k) : 0.0;
+            if (cond == 0.0) {
+                ++singularCount;
+                if (keepSingular) singular.record(batch.rowSet(j), batch.colSet(j), k, cond, rga);
+            }
             if (cond > thresholdConditionNumber)
                 store.record(batch.rowSet(j), batch.colSet(j), k, cond, rga);
         }
@@ -60,13 +68,27 @@ void QoSVDAnalysis::computeAnalysis()
 
     combinationCount = 0;
     analysisCount = 0;
+    singularCount = 0;
     const double zero = 1e-15;
-    const long long total = static_cast<long long>(rowSetCount) * colSetCount;
+    const long long total = end - begin;
+    // Start one row set and one column set before the shard's first
+    // candidate, so that combi154 steps onto it.
+    const int rs0 = static_cast<int>(begin / colSetCount), cs0 = static_cast<int>(begin % colSetCount);
     int firstRow = 1;
-    for (int rs = 0; rs < rowSetCount; ++rs) {
+    if (rs0 > 0) {
+        subsetOfRank(m, k, rs0 - 1, rowSet.data());
+        firstRow = 0;
+    }
+    long long index = begin;
+    for (int rs = rs0; index < end; ++rs) {
         combi154(m, k, rowSet.data(), &firstRow);
-        int firstCol = 1;
-        for (int cs = 0; cs < colSetCount; ++cs) {
+        int firstCol = 1, cs = 0;
+        if (rs == rs0 && cs0 > 0) {
+            subsetOfRank(n, k, cs0 - 1, colSet.data());
+            firstCol = 0;
+            cs = cs0;
+        }
+        for (; cs < colSetCount && index < end; ++cs, ++index) {
             combi154(n, k, colSet.data(), &firstCol);
             ++combinationCount;
             if (progressFunction && combinationCount % kProgressInterval == 0)
@@ -105,6 +127,7 @@ void QoSVDAnalysis::computeAnalysis()
     }
     process();
     store.finish();
+    singular.finish();
     if (progressFunction) progressFunction(progressContext, combinationCount, total);
 }
 

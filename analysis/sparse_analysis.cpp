@@ -21,12 +21,16 @@ void QoSVDAnalysis::computeSparseAnalysis()
         return;
     }
     int rowSetCount = 0, colSetCount = 0;
-    enumerationCounts(m, n, k, rowSetCount, colSetCount); // throws before any change
+    long long begin = 0, end = 0;
+    enumerationCounts(m, n, k, shardFirst, shardSize, rowSetCount, colSetCount, begin,
+                      end); // throws before any change
 
     const double* s = S.getFortranData(false);
     std::vector<int> rowSet(k), colSet(k);
     CandidateBatch batch(k, 64);
     FindingStore store(results);
+    singularResults = Vector<SVDSubMatrix>();
+    FindingStore singular(singularResults, keepSingular);
 
     auto process = [&]() {
         const int failed = batch.decompose();
@@ -36,22 +40,40 @@ void QoSVDAnalysis::computeSparseAnalysis()
                 throw xmsg(11, "Matrix SVD");
             }
             const double cond = conditionNumber(batch.values(j), k);
-            if (cond > thresholdConditionNumber) {
+            const bool kept = cond > thresholdConditionNumber;
+            if (cond == 0.0) ++singularCount;
+            if (kept || (cond == 0.0 && keepSingular)) {
                 const double* W = batch.matrix(j);
                 const double rga = k == 2 ? relativeGain(W[0], W[2], W[1], W[3]) : 0.0;
-                store.record(batch.rowSet(j), batch.colSet(j), k, cond, rga);
+                if (kept) store.record(batch.rowSet(j), batch.colSet(j), k, cond, rga);
+                if (cond == 0.0 && keepSingular)
+                    singular.record(batch.rowSet(j), batch.colSet(j), k, cond, rga);
             }
         }
         batch.clear();
     };
 
     combinationCount = 0;
-    const long long total = static_cast<long long>(rowSetCount) * colSetCount;
+    singularCount = 0;
+    const long long total = end - begin;
+    // Start one row set and one column set before the shard's first
+    // candidate, so that combi154 steps onto it.
+    const int rs0 = static_cast<int>(begin / colSetCount), cs0 = static_cast<int>(begin % colSetCount);
     int firstRow = 1;
-    for (int rs = 0; rs < rowSetCount; ++rs) {
+    if (rs0 > 0) {
+        subsetOfRank(m, k, rs0 - 1, rowSet.data());
+        firstRow = 0;
+    }
+    long long index = begin;
+    for (int rs = rs0; index < end; ++rs) {
         combi154(m, k, rowSet.data(), &firstRow);
-        int firstCol = 1;
-        for (int cs = 0; cs < colSetCount; ++cs) {
+        int firstCol = 1, cs = 0;
+        if (rs == rs0 && cs0 > 0) {
+            subsetOfRank(n, k, cs0 - 1, colSet.data());
+            firstCol = 0;
+            cs = cs0;
+        }
+        for (; cs < colSetCount && index < end; ++cs, ++index) {
             combi154(n, k, colSet.data(), &firstCol);
             ++combinationCount;
             if (progressFunction && combinationCount % kProgressInterval == 0)
@@ -66,6 +88,7 @@ void QoSVDAnalysis::computeSparseAnalysis()
     }
     process();
     store.finish();
+    singular.finish();
     if (progressFunction) progressFunction(progressContext, combinationCount, total);
     analysisCount = combinationCount;
 }

@@ -1,6 +1,8 @@
 // Singular values of batches of small square matrices. A single tiny
 // decomposition is a chain of dependent square roots and divisions; here
-// sixteen matrices go in step (lanes), so that their chains overlap.
+// sixteen matrices go in step (lanes), so that their chains overlap. A
+// matrix's values are the same bits whatever else shares the batch (a
+// split of the work over shards or processes changes no result).
 //   n = 1: the magnitude;
 //   n = 2: closed form, s1 = (|(a+d, c-b)| + |(a-d, b+c)|) / 2 and
 //          s2 = |ad - bc| / s1, both to a few ulps of s1;
@@ -157,13 +159,12 @@ void jacobiLanes(const double* const* mats, int used, double* const* out)
                     any |= mask;
                     const __m128d d = _mm_sub_pd(be, al), e = _mm_mul_pd(two, g);
                     const __m128d absD = _mm_andnot_pd(sign, d);
-                    __m128d c, sn;
-                    const int small = _mm_movemask_pd(
-                        _mm_cmplt_pd(_mm_andnot_pd(sign, e), _mm_mul_pd(milli, absD)));
-                    if ((mask & ~small) == 0) {
-                        // Small angles (the later sweeps): t = tan(theta) and
-                        // cos(theta) by their series in x = e / d, |x| < 1e-3;
-                        // the omitted terms are below 1e-18 relative.
+                    // Small angles (the later sweeps): t = tan(theta) and
+                    // cos(theta) by their series in x = e / d, |x| < 1e-3;
+                    // the omitted terms are below 1e-18 relative. Each lane
+                    // takes the series or the closed form by its own angle, so
+                    // that its values do not depend on the other lanes.
+                    auto series = [&](__m128d& c, __m128d& sn) {
                         const __m128d xx = _mm_div_pd(e, d), x2 = _mm_mul_pd(xx, xx);
                         const __m128d t =
                             _mm_mul_pd(_mm_mul_pd(half, xx),
@@ -173,7 +174,8 @@ void jacobiLanes(const double* const* mats, int used, double* const* out)
                         c = _mm_add_pd(_mm_sub_pd(one, _mm_mul_pd(half, t2)),
                                        _mm_mul_pd(threeEighths, _mm_mul_pd(t2, t2)));
                         sn = _mm_mul_pd(c, t);
-                    } else {
+                    };
+                    auto closed = [&](__m128d& c, __m128d& sn) {
                         const __m128d r =
                             _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(d, d), _mm_mul_pd(e, e)));
                         const __m128d w = _mm_add_pd(absD, r);
@@ -183,6 +185,21 @@ void jacobiLanes(const double* const* mats, int used, double* const* out)
                         const __m128d z = _mm_div_pd(one, _mm_sqrt_pd(den));
                         c = _mm_mul_pd(w, z);
                         sn = _mm_mul_pd(_mm_xor_pd(e, _mm_and_pd(sign, d)), z);
+                    };
+                    const __m128d smallLanes =
+                        _mm_cmplt_pd(_mm_andnot_pd(sign, e), _mm_mul_pd(milli, absD));
+                    const int small = _mm_movemask_pd(smallLanes);
+                    __m128d c, sn;
+                    if ((mask & ~small) == 0) {
+                        series(c, sn);
+                    } else if ((mask & small) == 0) {
+                        closed(c, sn);
+                    } else {
+                        __m128d cs, ss;
+                        series(cs, ss);
+                        closed(c, sn);
+                        c = _mm_or_pd(_mm_and_pd(smallLanes, cs), _mm_andnot_pd(smallLanes, c));
+                        sn = _mm_or_pd(_mm_and_pd(smallLanes, ss), _mm_andnot_pd(smallLanes, sn));
                     }
                     c = _mm_or_pd(_mm_and_pd(rot, c), _mm_andnot_pd(rot, one));
                     sn = _mm_and_pd(rot, sn);
@@ -257,23 +274,25 @@ __attribute__((target("avx2,fma"))) void jacobiLanesAvx(const double* const* mat
                     any |= mask;
                     const __m256d d = _mm256_sub_pd(be, al), e = _mm256_mul_pd(two, g);
                     const __m256d absD = _mm256_andnot_pd(sign, d);
-                    __m256d c, sn;
-                    const int small = _mm256_movemask_pd(_mm256_cmp_pd(
-                        _mm256_andnot_pd(sign, e), _mm256_mul_pd(milli, absD), _CMP_LT_OQ));
-                    if ((mask & ~small) == 0) {
-                        // Small angles (the later sweeps): t = tan(theta) and
-                        // cos(theta) by their series in x = e / d, |x| < 1e-3;
-                        // the omitted terms are below 1e-18 relative.
+                    // Series or closed form by each lane's own angle, as above
+                    // (written out: lambdas would not inherit the target).
+                    const __m256d smallLanes = _mm256_cmp_pd(
+                        _mm256_andnot_pd(sign, e), _mm256_mul_pd(milli, absD), _CMP_LT_OQ);
+                    const int small = _mm256_movemask_pd(smallLanes);
+                    const bool anySeries = (mask & small) != 0, anyClosed = (mask & ~small) != 0;
+                    __m256d c = one, sn = one, cs = one, ss = one;
+                    if (anySeries) {
                         const __m256d xx = _mm256_div_pd(e, d), x2 = _mm256_mul_pd(xx, xx);
                         const __m256d t = _mm256_mul_pd(
                             _mm256_mul_pd(half, xx),
                             _mm256_add_pd(_mm256_sub_pd(one, _mm256_mul_pd(quarter, x2)),
                                           _mm256_mul_pd(eighth, _mm256_mul_pd(x2, x2))));
                         const __m256d t2 = _mm256_mul_pd(t, t);
-                        c = _mm256_add_pd(_mm256_sub_pd(one, _mm256_mul_pd(half, t2)),
-                                          _mm256_mul_pd(threeEighths, _mm256_mul_pd(t2, t2)));
-                        sn = _mm256_mul_pd(c, t);
-                    } else {
+                        cs = _mm256_add_pd(_mm256_sub_pd(one, _mm256_mul_pd(half, t2)),
+                                           _mm256_mul_pd(threeEighths, _mm256_mul_pd(t2, t2)));
+                        ss = _mm256_mul_pd(cs, t);
+                    }
+                    if (anyClosed) {
                         const __m256d r =
                             _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(d, d), _mm256_mul_pd(e, e)));
                         const __m256d w = _mm256_add_pd(absD, r);
@@ -283,6 +302,13 @@ __attribute__((target("avx2,fma"))) void jacobiLanesAvx(const double* const* mat
                         const __m256d z = _mm256_div_pd(one, _mm256_sqrt_pd(den));
                         c = _mm256_mul_pd(w, z);
                         sn = _mm256_mul_pd(_mm256_xor_pd(e, _mm256_and_pd(sign, d)), z);
+                    }
+                    if (!anyClosed) {
+                        c = cs;
+                        sn = ss;
+                    } else if (anySeries) {
+                        c = _mm256_blendv_pd(c, cs, smallLanes);
+                        sn = _mm256_blendv_pd(sn, ss, smallLanes);
                     }
                     c = _mm256_or_pd(_mm256_and_pd(rot, c), _mm256_andnot_pd(rot, one));
                     sn = _mm256_and_pd(rot, sn);

@@ -12,7 +12,8 @@ QO_KERNEL_BEGIN
 // last place of the largest. INFO is 0 on success; otherwise it is the
 // 1-based number of the first matrix that could not be decomposed (an entry
 // that is not finite, or DGESVD reporting failure) and the values of the
-// matrices before it are set.
+// matrices before it are set. Each matrix's values are the same bits
+// whether it is decomposed alone or with any others.
 QO_KERNEL_API void DGESVDBATCH(const int* n, const int* count, const double* a, double* s,
                                int* info);
 

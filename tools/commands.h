@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string>
 
 namespace CLI {
 class App;
@@ -21,5 +22,11 @@ Command addMiqpCommand(CLI::App& app);
 Command addAnalyzeCommand(CLI::App& app);
 Command addLinsolveCommand(CLI::App& app);
 Command addDemoCommand(CLI::App& app);
+Command addBatchCommand(CLI::App& app);
+
+// Parses the command line and runs the command; returns the exit status.
+// A failure is reported on standard error, or, when `failure` is given,
+// only stored there (and --help and --version print nothing).
+int runTool(int argc, char** argv, std::string* failure = nullptr);
 
 } // namespace qomath_tool

@@ -136,7 +136,8 @@ bool demoAnalysis()
     options.threshold = 200.0;
     checkAnalysisSettings(gains, options, "gains_6x6.csv");
     GainAnalysisResult r = runGainAnalysis(gains, options);
-    std::cout << r.report << namedFindingsTable(gains, r.findings) << "\n";
+    writeReport(std::cout, r);
+    std::cout << namedFindingsTable(gains, r) << "\n";
     return r.combinations == 225 && !r.findings.empty();
 }
 // The 9 x 9 Laplacian of examples/system.mtx with examples/rhs.mtx, whose

@@ -1,4 +1,6 @@
-// qomath: the library's solvers and the gain-matrix analysis run on files.
+// The command line of qomath: the library's solvers and the gain-matrix
+// analysis run on files (runTool; the programs qomath and qomath-mpi call it).
+#include "block_runner.h"
 #include "commands.h"
 #include "tool_error.h"
 
@@ -19,10 +21,15 @@ using namespace qomath_tool;
 
 namespace {
 
+std::string* g_failure = nullptr;
+
 int fail(int status, const std::string& message)
 {
     std::cout.flush();
-    std::cerr << "qomath: " << message << std::endl;
+    if (g_failure)
+        *g_failure = message;
+    else
+        std::cerr << "qomath: " << message << std::endl;
     return status;
 }
 
@@ -43,8 +50,9 @@ int finishStandardOutput(int status)
 
 } // namespace
 
-int main(int argc, char** argv)
+int qomath_tool::runTool(int argc, char** argv, std::string* failure)
 {
+    g_failure = failure;
     CLI::App app{"qomath: quadratic and mixed-integer programs from MPS/QPS files, gain-matrix\n"
                  "screening from CSV and sparse linear systems from Matrix Market files.\n"
                  "Without a subcommand it runs the built-in demonstration.",
@@ -66,15 +74,16 @@ int main(int argc, char** argv)
     commands.push_back(addAnalyzeCommand(app));
     commands.push_back(addLinsolveCommand(app));
     commands.push_back(addDemoCommand(app));
+    commands.push_back(addBatchCommand(app));
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return g_failure ? 0 : app.exit(e); // a quiet caller (an MPI rank > 0) prints no help
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return g_failure ? 0 : app.exit(e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return g_failure ? 0 : app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::string hint = app.get_subcommands().empty()
                                ? std::string("; see 'qomath --help'")
@@ -108,6 +117,8 @@ int main(int argc, char** argv)
                 ran = true;
             }
         return finishStandardOutput(status);
+    } catch (const BlockFailure& e) {
+        return fail(e.status, e.what());
     } catch (const qoio::ParseError& e) {
         return fail(kExitBadInput, e.what());
     } catch (const UsageError& e) {

@@ -186,9 +186,12 @@ def main():
             f.write(svg)
     latest = body(folder, {}, f"bench/results/{date}-", date, results)
     howto = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "reproduce.md")).read()
+    # The scaling section comes from bench/scaling.py, run on its own.
+    scaling = os.path.join(results, "scaling-latest.md")
+    extra = "\n" + open(scaling).read().replace("## ", "### ", 1) if os.path.exists(scaling) else ""
     with open(os.path.join(repo, "BENCHMARKS.md"), "w") as f:
         f.write(f"# Benchmarks\n\n{howto}\n## Latest figures ({date}, `bench/results/{date}.md`)\n\n"
-                + "\n".join(latest).replace("\n## ", "\n### ") + "\n")
+                + "\n".join(latest).replace("\n## ", "\n### ") + "\n" + extra)
 
 
 if __name__ == "__main__":

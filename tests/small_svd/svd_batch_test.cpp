@@ -142,3 +142,42 @@ TEST(SVDBatch, ReportsTheFirstMatrixThatIsNotFinite)
 }
 
 } // namespace
+
+// A matrix's values are the same bits alone as in any batch: the lanes that
+// share its register may converge at other speeds (mixed kinds), and the
+// split of an analysis over shards must not change a single result.
+TEST(SVDBatch, ValuesDoNotDependOnTheRestOfTheBatch)
+{
+    for (const auto& routine : routines) {
+        SCOPED_TRACE(routine.name);
+        std::mt19937 rng(91);
+        for (int n = 2; n <= 4; ++n) {
+            const int count = 48;
+            std::vector<double> a;
+            for (int j = 0; j < count; ++j) {
+                const std::vector<double> m = makeMatrix(n, (j * 3) % 4, rng); // finite kinds
+                a.insert(a.end(), m.begin(), m.end());
+            }
+            std::vector<double> together(count * n);
+            int info = 0;
+            routine.run(&n, &count, a.data(), together.data(), &info);
+            ASSERT_EQ(info, 0);
+            for (int j = 0; j < count; ++j) {
+                std::vector<double> alone(n);
+                const int one = 1;
+                routine.run(&n, &one, a.data() + j * n * n, alone.data(), &info);
+                for (int i = 0; i < n; ++i)
+                    EXPECT_EQ(alone[i], together[j * n + i])
+                        << n << " x " << n << " matrix " << j << ": s[" << i << "] alone and in the batch";
+                // And shifted by one place in a batch of two.
+                if (j + 1 < count) {
+                    std::vector<double> pair(2 * n);
+                    const int two = 2;
+                    routine.run(&n, &two, a.data() + j * n * n, pair.data(), &info);
+                    for (int i = 0; i < n; ++i) EXPECT_EQ(pair[i], together[j * n + i]);
+                }
+            }
+            if (HasFailure()) return;
+        }
+    }
+}
