@@ -26,21 +26,11 @@ int CandidateBatch::decompose()
 
 namespace {
 
-// to takes over from's index blocks; from is left with empty indices.
+// to takes over from's index blocks; from is left with to's (empty) ones.
 void moveFinding(SVDSubMatrix& to, SVDSubMatrix& from)
 {
-    auto move = [](Vector<int>& t, Vector<int>& f) {
-        t.storage.release();
-        t.storage.takeFrom(f.storage);
-        t.first = f.first;
-        t.last = f.last;
-        t.stride = f.stride;
-        f.first = 0;
-        f.last = -1;
-        f.stride = 1;
-    };
-    move(to.rowIndices, from.rowIndices);
-    move(to.colIndices, from.colIndices);
+    to.rowIndices.swap(from.rowIndices);
+    to.colIndices.swap(from.colIndices);
     to.conditionNumber = from.conditionNumber;
     to.rga = from.rga;
 }
@@ -56,12 +46,9 @@ void resizeStore(Vector<SVDSubMatrix>& results, int size, int count)
 
 void setIndices(Vector<int>& v, const int* set, int k)
 {
-    v.storage.release();
-    v.storage.allocate(k);
-    v.first = 0;
-    v.last = k - 1;
-    v.stride = 1;
-    for (int i = 0; i < k; ++i) v.storage.data[i] = set[i] + 1; // 1-based
+    Vector<int> fresh(k);
+    for (int i = 0; i < k; ++i) fresh[i] = set[i] + 1; // 1-based
+    v.swap(fresh);
 }
 
 } // namespace
