@@ -65,12 +65,11 @@ int runAnalyze(AnalyzeOptions& o)
         j.add("rows", gains.rows).add("columns", gains.cols).add("size", o.analysis.size);
         j.add("threshold", o.analysis.threshold).add("scaling", o.analysis.scaling).add("sparse", o.analysis.sparse);
         j.add("combinations", r.combinations).add("analyses", r.analyses);
-        std::string list = "[";
+        std::vector<JsonObject> list;
         for (size_t f = 0; f < r.findings.size(); ++f) {
             const GainFinding& x = r.findings[f];
-            std::vector<double> rows(x.rows.begin(), x.rows.end()), cols(x.cols.begin(), x.cols.end());
             JsonObject item;
-            item.add("rows", rows).add("columns", cols).add("condition_number", x.conditionNumber).add("rga", x.rga);
+            item.add("rows", x.rows).add("columns", x.cols).add("condition_number", x.conditionNumber).add("rga", x.rga);
             std::vector<std::string> rowNames, colNames;
             if (!gains.rowNames.empty())
                 for (int i : x.rows) rowNames.push_back(gains.rowNames[static_cast<size_t>(i - 1)]);
@@ -78,10 +77,9 @@ int runAnalyze(AnalyzeOptions& o)
                 for (int i : x.cols) colNames.push_back(gains.colNames[static_cast<size_t>(i - 1)]);
             if (!rowNames.empty()) item.add("row_names", rowNames);
             if (!colNames.empty()) item.add("column_names", colNames);
-            list += (f ? ",\n    " : "\n    ") + item.str(4);
+            list.push_back(item);
         }
-        list += r.findings.empty() ? "]" : "\n  ]";
-        j.addRaw("findings", list);
+        j.add("findings", list);
         std::cout << j.str() << "\n";
     } else {
         std::cout << r.report << namedFindingsTable(gains, r.findings);
