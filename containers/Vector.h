@@ -67,6 +67,9 @@ public:
         if (n >= 1 && n == other.storage.size && other.first == 0 && other.stride == 1 &&
             typeCode < 3 && std::is_trivially_copyable<T>::value && &other != this) {
             storage.release();
+            first = 0; // an allocation failure leaves an empty vector
+            last = -1;
+            stride = 1;
             storage.allocate(n);
             std::memcpy(static_cast<void*>(storage.data), other.storage.data,
                         static_cast<std::size_t>(n) * sizeof(T));
