@@ -244,4 +244,34 @@ TEST(SVDBatch, SweepsThatDoNotConvergeAreReported)
     }
 }
 
+// Scaled rotations and reflections have two equal singular values; the
+// closed form of the 2 x 2 case computes the smaller one by a division that
+// may round above the larger, and must not hand them out in the wrong order.
+TEST(SVDBatch, EqualValuesOfTwoByTwoStayInOrder)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> angle(0.0, 6.283185307179586), scale(-3.0, 3.0);
+    int n = 2, count = 4096;
+    std::vector<double> a(4 * count);
+    for (int j = 0; j < count; ++j) {
+        const double t = angle(rng), r = std::pow(10.0, scale(rng)), sign = j % 2 ? -1.0 : 1.0;
+        a[4 * j + 0] = r * std::cos(t);
+        a[4 * j + 1] = r * std::sin(t);
+        a[4 * j + 2] = -sign * r * std::sin(t);
+        a[4 * j + 3] = sign * r * std::cos(t);
+    }
+    for (const Routine& routine : routines()) {
+        std::vector<double> s(2 * count);
+        int info = -1;
+        routine.run(n, count, a.data(), s.data(), &info);
+        ASSERT_EQ(info, 0) << routine.name;
+        for (int j = 0; j < count; ++j) {
+            const double r = std::hypot(a[4 * j], a[4 * j + 1]);
+            ASSERT_GE(s[2 * j], s[2 * j + 1])
+                << routine.name << ", matrix " << j << ": values " << s[2 * j] << " < " << s[2 * j + 1];
+            EXPECT_NEAR(s[2 * j + 1], r, 8 * DBL_EPSILON * r) << routine.name << ", matrix " << j;
+        }
+    }
+}
+
 } // namespace
