@@ -31,21 +31,24 @@ QO_ANALYSIS_INTERNAL void equilibrate(int m, int n, double* a, int lda, double* 
 QO_ANALYSIS_INTERNAL void enumerationCounts(int m, int n, int k, int& rowSetCount,
                                             int& colSetCount);
 
-// Whether provenBelowThreshold can serve a run with candidates of order k.
-QO_ANALYSIS_INTERNAL bool conditionScreenApplies(int k, double threshold);
+// The limit that provenBelowThreshold compares with for candidates of order
+// k and a condition-number threshold, or a negative number when the screen
+// cannot serve such a run.
+QO_ANALYSIS_INTERNAL double conditionScreenLimit(int k, double threshold);
 
 // True when the 3 x 3 column-major w certainly has a condition number that
-// the decomposition would not find above `threshold` (a screen from the Gram
-// matrix's characteristic coefficients with rounding bounds); false when
-// that cannot be shown cheaply, and for entries that are not finite.
-QO_ANALYSIS_INTERNAL bool provenBelowThreshold(const double* w, double threshold);
+// the decomposition would not find above the threshold whose
+// conditionScreenLimit is limitSquared (a screen from the Gram matrix's
+// characteristic coefficients with rounding bounds); false when that cannot
+// be shown cheaply, and for entries that are not finite.
+QO_ANALYSIS_INTERNAL bool provenBelowThreshold(const double* w, double limitSquared);
 
 // Candidates waiting for their singular values, decomposed together by
 // the kernel's DGESVDBATCH (which overlaps the work of several tiny
 // decompositions). Each keeps its matrix, its row and column sets and the
 // two counters as they stood when it was counted, so that findings are
 // still recorded in enumeration order and a failure can be reported where
-// it happened. With a threshold that conditionScreenApplies to, candidates
+// it happened. With a threshold that has a conditionScreenLimit, candidates
 // that provenBelowThreshold clears skip the decomposition and get zero
 // singular values (condition number 0: not a finding); every other
 // candidate gets the values DGESVDBATCH computes. The buffers live as long
@@ -82,7 +85,7 @@ public:
 
 private:
     int k_, kk_, capacity_, size_;
-    double threshold_;
+    double screenLimit_; // conditionScreenLimit of the run, < 0 for none
     bool screen_;
     std::vector<double> w_, s_;
     std::vector<int> sets_, counts_;

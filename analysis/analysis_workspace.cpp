@@ -10,8 +10,8 @@ namespace QoMathLA {
 namespace analysis_detail {
 
 CandidateBatch::CandidateBatch(int k, int capacity, double threshold)
-    : k_(k), kk_(k * k), capacity_(capacity), size_(0), threshold_(threshold),
-      screen_(conditionScreenApplies(k, threshold))
+    : k_(k), kk_(k * k), capacity_(capacity), size_(0),
+      screenLimit_(conditionScreenLimit(k, threshold)), screen_(screenLimit_ >= 0.0)
 {
     // The screen leaves few candidates to decompose; a longer batch keeps
     // the decomposition's lanes full.
@@ -39,7 +39,7 @@ int CandidateBatch::decompose()
     int kept = 0;
     for (int j = 0; j < size_; ++j) {
         double* values = &s_[static_cast<std::size_t>(j) * k_];
-        if (provenBelowThreshold(matrix(j), threshold_)) {
+        if (provenBelowThreshold(matrix(j), screenLimit_)) {
             for (int i = 0; i < k_; ++i) values[i] = 0.0;
             continue;
         }

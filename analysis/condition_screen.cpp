@@ -2,10 +2,11 @@
 // G = W'W, whose eigenvalues l1 >= l2 >= l3 are the squared singular
 // values, bounds U >= l1 and L <= l3 that hold despite rounding prove
 // cond = sqrt(l1 / l3) below the threshold for most candidates, which then
-// need no decomposition. The rest (findings, candidates near the threshold,
-// nearly singular or far-scaled ones, entries that are not finite) go to
-// the Jacobi lanes as before, so every finding and every failure is the
-// one the decomposition gives.
+// need no decomposition, and so do candidates with an exactly zero row or
+// column. The rest (findings, candidates near the threshold, nearly
+// singular or far-scaled ones, entries that are not finite) go to the
+// Jacobi lanes as before, so every finding and every failure is the one
+// the decomposition gives.
 //
 // With c2 = trace G, c1 = the sum of G's principal 2 x 2 minors and
 // c0 = det G = det(W)^2 (the characteristic coefficients):
@@ -40,14 +41,17 @@ double decompositionMargin(double threshold)
 
 } // namespace
 
-bool conditionScreenApplies(int k, double threshold)
-{
-    return k == 3 && decompositionMargin(threshold) >= 0.0;
-}
-
-bool provenBelowThreshold(const double* w, double threshold)
+double conditionScreenLimit(int k, double threshold)
 {
     const double margin = decompositionMargin(threshold);
+    if (k != 3 || margin < 0.0) return -1.0;
+    // The decomposition's cond may exceed the true one by the margin.
+    const double limit = threshold / (1.0 + margin);
+    return limit * limit * (1.0 - 8.0 * kEps);
+}
+
+bool provenBelowThreshold(const double* w, double limitSquared)
+{
     // Columns a, b, c of W (column-major).
     const double a0 = w[0], a1 = w[1], a2 = w[2];
     const double b0 = w[3], b1 = w[4], b2 = w[5];
@@ -59,9 +63,21 @@ bool provenBelowThreshold(const double* w, double threshold)
     const double gac = a0 * c0_ + a1 * c1_ + a2 * c2_;
     const double gbc = b0 * c0_ + b1 * c1_ + b2 * c2_;
     const double trace = gaa + gbb + gcc;
-    // Far-scaled data (or NaN, infinity): the squares and cubes below could
-    // leave the range; the decomposition scales such candidates itself.
-    if (!(trace >= 1e-90 && trace <= 1e90)) return false;
+    if (!(trace <= DBL_MAX)) return false; // NaN, infinity: the decomposition reports them
+
+    // An exactly zero column is never rotated and leaves a smallest singular
+    // value of exactly 0; an exactly zero row stays zero under every
+    // rotation, so the three columns are rotated within a plane until one
+    // of them underflows, and the ratio of the values is far beyond the
+    // reported range. Either way the condition number is 0: no finding.
+    if ((a0 == 0.0 && a1 == 0.0 && a2 == 0.0) || (b0 == 0.0 && b1 == 0.0 && b2 == 0.0) ||
+        (c0_ == 0.0 && c1_ == 0.0 && c2_ == 0.0) || (a0 == 0.0 && b0 == 0.0 && c0_ == 0.0) ||
+        (a1 == 0.0 && b1 == 0.0 && c1_ == 0.0) || (a2 == 0.0 && b2 == 0.0 && c2_ == 0.0))
+        return true;
+
+    // Far-scaled data: the squares and cubes below could leave the range;
+    // the decomposition scales such candidates itself.
+    if (!(trace >= 1e-80 && trace <= 1e80)) return false;
 
     const double diagProducts = gaa * gbb + gaa * gcc + gbb * gcc;
     const double minors = diagProducts - (gab * gab + gac * gac + gbc * gbc);
@@ -78,6 +94,10 @@ bool provenBelowThreshold(const double* w, double threshold)
     const double c0Low = detLow * detLow * (1.0 - 4.0 * kEps);
     if (!(c0Low >= DBL_MIN / kEps)) return false; // too close to underflow to be exact
 
+    // First l1 <= trace and l3 >= c0 / c1 (within factors 3 of the truth,
+    // enough for most candidates), without a division.
+    if (c2High * c1High * (1.0 + 8.0 * kEps) < limitSquared * c0Low) return true;
+
     const double radicand = c2High * c2High - 3.0 * c1Low;
     const double upper =
         (c2High + 2.0 * std::sqrt(radicand > 0.0 ? radicand : 0.0)) / 3.0 * (1.0 + 16.0 * kEps);
@@ -88,10 +108,8 @@ bool provenBelowThreshold(const double* w, double threshold)
     const double lower2 = rest >= 0.5 * c1High ? c0Low / rest : lower1;
     const double lower = (lower2 > lower1 ? lower2 : lower1) * (1.0 - 16.0 * kEps);
 
-    // cond^2 <= upper / lower; the decomposition's cond may exceed the true
-    // one by the margin.
-    const double limit = threshold / (1.0 + margin);
-    return upper < limit * limit * lower;
+    // cond^2 <= upper / lower.
+    return upper < limitSquared * lower;
 }
 
 } // namespace analysis_detail

@@ -87,6 +87,7 @@ std::vector<std::pair<std::string, Matrix<double>>> gainKinds()
     std::vector<std::pair<std::string, Matrix<double>>> kinds;
     kinds.emplace_back("uniform", randomGains(8, 8, 11));
     kinds.emplace_back("with zeros", randomGains(8, 8, 12, 0.3));
+    kinds.emplace_back("mostly zeros", randomGains(8, 8, 18, 0.7));
     Matrix<double> graded = randomGains(8, 8, 13);
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j) graded(i, j) *= std::pow(10.0, (i - j) * 0.6);
@@ -105,6 +106,10 @@ std::vector<std::pair<std::string, Matrix<double>>> gainKinds()
         }
     kinds.emplace_back("huge", huge);
     kinds.emplace_back("tiny", tiny);
+    Matrix<double> tinyZeros = randomGains(8, 8, 19, 0.5);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) tinyZeros(i, j) *= 1e-150;
+    kinds.emplace_back("tiny with zeros", tinyZeros);
     Matrix<double> integers(8, 8); // exactly singular sub-matrices among them
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j) integers(i, j) = (i * 3 + j * 5) % 7 - 3;
@@ -154,6 +159,14 @@ TEST(ConditionScreen, AFailureIsReportedAtItsCandidate)
         EXPECT_EQ(e.code, 11);
     }
     EXPECT_EQ(a.combinationCount, 12) << "the first candidate holding the infinite gain";
+
+    // A NaN in a candidate whose other rows or columns are zero.
+    Matrix<double> z = randomGains(5, 5, 42);
+    for (int j = 0; j < 5; ++j) z(0, j) = 0.0;
+    z(1, 1) = std::numeric_limits<double>::quiet_NaN();
+    QoSVDAnalysis b(z, Vector<double>(), 3, 0, false, 100.0);
+    EXPECT_THROW(b.computeAnalysis(), QoMathLA::xmsg);
+    EXPECT_EQ(b.combinationCount, 1) << "rows {0,1,2}, columns {0,1,2}: a zero row and the NaN";
 }
 
 } // namespace
