@@ -135,6 +135,7 @@ bool pathAvailable(int path)
 
 int svdBatchOnPath(int path, int n, int count, const double* a, double* s, int maxSweeps)
 {
+    if (!pathAvailable(path)) return -1;
     if (n < 1 || count < 1) return 0;
     return batch(resolve(path), n, count, a, s, maxSweeps);
 }

@@ -27,7 +27,8 @@ enum Path { best = 0, plain = 1, sse2 = 2, avx2 = 3 };
 bool pathAvailable(int path);
 
 // DGESVDBATCH on the given path (best: the fastest one available) with the
-// given sweep limit; returns INFO.
+// given sweep limit; returns INFO, or -1 (nothing done) for a path that
+// pathAvailable refuses.
 __attribute__((visibility("default"))) int svdBatchOnPath(int path, int n, int count,
                                                           const double* a, double* s,
                                                           int maxSweeps);

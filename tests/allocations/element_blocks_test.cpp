@@ -145,7 +145,7 @@ TEST_F(FailedBlocks, SemiContinuousSolveLeavesTheProgramAsItWas)
 // An assignment whose block cannot be had leaves the target without
 // elements, and says so: an empty vector or matrix, never the old shape
 // over a block that is gone.
-TEST(FailedBlock, AssignmentsLeaveAnEmptyContainer)
+TEST(FailedAssignment, LeavesAnEmptyContainer)
 {
     const Vector<double> source = VectorSoft<double>(Vector<double>(5));
     const Matrix<double> block = MatrixSoft<double>(Matrix<double>(3, 4));
