@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,63 @@ TEST(ConditionScreen, AFailureIsReportedAtItsCandidate)
     QoSVDAnalysis b(z, Vector<double>(), 3, 0, false, 100.0);
     EXPECT_THROW(b.computeAnalysis(), QoMathLA::xmsg);
     EXPECT_EQ(b.combinationCount, 1) << "rows {0,1,2}, columns {0,1,2}: a zero row and the NaN";
+}
+
+// A random orthogonal 3 x 3 matrix (Gram-Schmidt of uniform columns).
+Matrix<double> randomOrthogonal(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(-1, 1);
+    Matrix<double> q(3, 3);
+    for (int j = 0; j < 3; ++j) {
+        double v[3] = {u(rng), u(rng), u(rng)};
+        for (int pass = 0; pass < 2; ++pass)
+            for (int p = 0; p < j; ++p) {
+                const double h = v[0] * q(0, p) + v[1] * q(1, p) + v[2] * q(2, p);
+                for (int i = 0; i < 3; ++i) v[i] -= h * q(i, p);
+            }
+        const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int i = 0; i < 3; ++i) q(i, j) = v[i] / len;
+    }
+    return q;
+}
+
+// Single candidates U diag(s) V' with condition numbers from 1.5 to 1e6 and
+// the middle value at either end or between, each screened with thresholds
+// at its own condition number (as the decomposition computes it), an ulp
+// to either side and a relative 1e-10 to either side: a finding exactly
+// when the decomposition's condition number is above the threshold.
+TEST(ConditionScreen, PrescribedConditionNumbersAtTheThreshold)
+{
+    std::mt19937 rng(77);
+    for (double cond : {1.5, 10.0, 100.0, 1e3, 1e5, 1e6})
+        for (int middle = 0; middle < 3; ++middle)
+            for (int trial = 0; trial < 20; ++trial) {
+                const double small = std::pow(10.0, -2.0 + trial % 5);
+                const double mid = middle == 0 ? small : middle == 1 ? cond * small
+                                                                     : std::sqrt(cond) * small;
+                const double sigma[3] = {cond * small, mid, small};
+                const Matrix<double> U = randomOrthogonal(rng), V = randomOrthogonal(rng);
+                Matrix<double> g(3, 3);
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) {
+                        double x = 0.0;
+                        for (int p = 0; p < 3; ++p) x += U(i, p) * sigma[p] * V(j, p);
+                        g(i, j) = x;
+                    }
+                const std::vector<Candidate> all = jacobiCandidates(g, false);
+                ASSERT_EQ(all.size(), 1u);
+                const double c = all[0].cond;
+                for (double t : {c, std::nextafter(c, 0.0), std::nextafter(c, 1e300), c * (1 - 1e-10),
+                                 c * (1 + 1e-10)}) {
+                    QoSVDAnalysis a(g, Vector<double>(), 3, 0, false, t);
+                    a.computeAnalysis();
+                    expectSameFindings(a, all, t,
+                                       "cond " + std::to_string(cond) + ", middle " +
+                                           std::to_string(middle) + ", trial " +
+                                           std::to_string(trial));
+                    if (HasFatalFailure()) return;
+                }
+            }
 }
 
 } // namespace
