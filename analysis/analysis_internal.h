@@ -38,15 +38,31 @@ QO_ANALYSIS_INTERNAL void enumerationCounts(int m, int n, int k, long long shard
 // (0 <= rank < C(n, k)), ascending, into c.
 QO_ANALYSIS_INTERNAL void subsetOfRank(int n, int k, long long rank, int* c);
 
+// The limit that provenBelowThreshold compares with for candidates of order
+// k and a condition-number threshold, or a negative number when the screen
+// cannot serve such a run.
+QO_ANALYSIS_INTERNAL double conditionScreenLimit(int k, double threshold);
+
+// True when the 3 x 3 column-major w certainly has a condition number that
+// the decomposition would not find above the threshold whose
+// conditionScreenLimit is limitSquared (a screen from the Gram matrix's
+// characteristic coefficients with rounding bounds); false when that cannot
+// be shown cheaply, and for entries that are not finite.
+QO_ANALYSIS_INTERNAL bool provenBelowThreshold(const double* w, double limitSquared);
+
 // Candidates waiting for their singular values, decomposed together by
 // the kernel's DGESVDBATCH (which overlaps the work of several tiny
 // decompositions). Each keeps its matrix, its row and column sets and the
 // two counters as they stood when it was counted, so that findings are
 // still recorded in enumeration order and a failure can be reported where
-// it happened. The buffers live as long as the run.
+// it happened. With a threshold that has a conditionScreenLimit, candidates
+// that provenBelowThreshold clears skip the decomposition and get zero
+// singular values (condition number 0: not a finding); every other
+// candidate gets the values DGESVDBATCH computes. The buffers live as long
+// as the run.
 class QO_ANALYSIS_INTERNAL CandidateBatch {
 public:
-    CandidateBatch(int k, int capacity);
+    CandidateBatch(int k, int capacity, double threshold = -1.0);
     // The matrix slot of the next candidate (k x k, column-major, leading
     // dimension k); it joins the batch only by add().
     double* slot() { return &w_[static_cast<std::size_t>(size_) * kk_]; }
@@ -76,8 +92,12 @@ public:
 
 private:
     int k_, kk_, capacity_, size_;
+    double screenLimit_; // conditionScreenLimit of the run, < 0 for none
+    bool screen_;
     std::vector<double> w_, s_;
     std::vector<int> sets_, counts_;
+    std::vector<double> keptW_, keptS_; // the candidates the screen did not clear
+    std::vector<int> kept_;
 };
 
 // Ratio of the extreme singular values, 0 for a (nearly) singular candidate

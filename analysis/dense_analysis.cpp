@@ -34,7 +34,7 @@ void QoSVDAnalysis::computeAnalysis()
     const double* s = S.getFortranData(false);
     std::vector<int> rowSet(k), colSet(k);
     std::vector<double> rowWork(k), colWork(k);
-    CandidateBatch batch(k, 64);
+    CandidateBatch batch(k, 64, thresholdConditionNumber);
     FindingStore store(results);
     singularResults = Vector<SVDSubMatrix>();
     FindingStore singular(singularResults, keepSingular);

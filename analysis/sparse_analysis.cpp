@@ -27,7 +27,7 @@ void QoSVDAnalysis::computeSparseAnalysis()
 
     const double* s = S.getFortranData(false);
     std::vector<int> rowSet(k), colSet(k);
-    CandidateBatch batch(k, 64);
+    CandidateBatch batch(k, 64, thresholdConditionNumber);
     FindingStore store(results);
     singularResults = Vector<SVDSubMatrix>();
     FindingStore singular(singularResults, keepSingular);

@@ -34,7 +34,7 @@ void BM_SVDValues_Ours(benchmark::State& state)
     Matrix<double> V;
     for (auto _ : state) {
         Matrix<double> U = A.computeSVD(s, V, 30, false);
-        benchmark::DoNotOptimize(s.storage.data);
+        benchmark::DoNotOptimize(s.getData());
     }
 }
 
@@ -53,7 +53,7 @@ void svdPeer(benchmark::State& state, const char* jobu)
     lwork = static_cast<int>(work[0]);
     work.resize(lwork);
     for (auto _ : state) {
-        std::memcpy(a.data(), A.storage.data, sizeof(double) * n * n);
+        std::memcpy(a.data(), A.getFortranData(), sizeof(double) * n * n);
         DGESVD(jobu, 1, "N", 1, &n, &n, a.data(), &n, s.data(), &dummy, &one, &dummy, &one,
                work.data(), &lwork, &info);
         benchmark::DoNotOptimize(s.data());
@@ -71,7 +71,7 @@ void BM_MatVec_Ours(benchmark::State& state)
     Vector<double> y;
     for (auto _ : state) {
         y = A * x;
-        benchmark::DoNotOptimize(y.storage.data);
+        benchmark::DoNotOptimize(y.getData());
     }
 }
 
@@ -84,7 +84,7 @@ void BM_MatVec_Kernel(benchmark::State& state)
     const double one = 1.0, zero = 0.0;
     const int inc = 1;
     for (auto _ : state) {
-        DGEMV("N", 1, &n, &n, &one, A.storage.data, &n, X.storage.data, &inc, &zero, y.data(),
+        DGEMV("N", 1, &n, &n, &one, A.getFortranData(), &n, X.getFortranData(), &inc, &zero, y.data(),
               &inc);
         benchmark::DoNotOptimize(y.data());
     }
@@ -97,7 +97,7 @@ void BM_MatMat_Ours(benchmark::State& state)
     Matrix<double> P;
     for (auto _ : state) {
         P = A * B.getTranspose();
-        benchmark::DoNotOptimize(P.storage.data);
+        benchmark::DoNotOptimize(P.getFortranData());
     }
 }
 
@@ -108,7 +108,7 @@ void BM_MatMat_Kernel(benchmark::State& state)
     std::vector<double> p(n * n);
     const double one = 1.0, zero = 0.0;
     for (auto _ : state) {
-        DGEMM("N", 1, "T", 1, &n, &n, &n, &one, A.storage.data, &n, B.storage.data, &n, &zero,
+        DGEMM("N", 1, "T", 1, &n, &n, &n, &one, A.getFortranData(), &n, B.getFortranData(), &n, &zero,
               p.data(), &n);
         benchmark::DoNotOptimize(p.data());
     }
@@ -122,7 +122,7 @@ void BM_VectorSum_Ours(benchmark::State& state)
     Vector<double> r;
     for (auto _ : state) {
         r = a + b;
-        benchmark::DoNotOptimize(r.storage.data);
+        benchmark::DoNotOptimize(r.getData());
     }
 }
 
@@ -135,8 +135,8 @@ void BM_VectorSum_Kernel(benchmark::State& state)
     const double one = 1.0;
     const int inc = 1;
     for (auto _ : state) {
-        std::memcpy(r.data(), a.storage.data, sizeof(double) * n);
-        DAXPY(&n, &one, b.storage.data, &inc, r.data(), &inc);
+        std::memcpy(r.data(), a.getData(), sizeof(double) * n);
+        DAXPY(&n, &one, b.getData(), &inc, r.data(), &inc);
         benchmark::DoNotOptimize(r.data());
     }
 }

@@ -213,7 +213,7 @@ void SparseToDense_Ours(benchmark::State& st)
     const SparseMatrix<double> s(dense());
     for (auto _ : st) {
         Matrix<double> m(s);
-        benchmark::DoNotOptimize(m.storage.data);
+        benchmark::DoNotOptimize(m.getFortranData());
     }
 }
 void SparseToDense_Loop(benchmark::State& st)

@@ -56,6 +56,7 @@ void BM_SparseAnalysis(benchmark::State& state)
         candidates += a.combinationCount;
     }
     state.SetItemsProcessed(candidates);
+    state.counters["findings"] = a.results.getSize();
 }
 BENCHMARK(BM_SparseAnalysis)->Args({60, 2})->Args({30, 3})->Unit(benchmark::kMillisecond);
 

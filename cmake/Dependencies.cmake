@@ -73,3 +73,8 @@ set_target_properties(qomath::suitesparse PROPERTIES
 
 # CXSparse: a peer of the sparse operations, used only by the benchmarks.
 find_library(QOMATH_SS_cxsparse NAMES cxsparse)
+
+# nlohmann-json: the tool's --json output (and the tests that read it back).
+if(QOMATH_BUILD_TOOLS)
+  find_package(nlohmann_json 3 REQUIRED)
+endif()

@@ -91,6 +91,8 @@ public:
             std::is_trivially_copyable<T>::value && &other != this) {
             const int n = other.rows * other.cols;
             storage.release();
+            rows = cols = 0; // an allocation failure leaves an empty matrix
+            setWholeView();
             storage.allocate(n);
             std::memcpy(static_cast<void*>(storage.data), other.storage.data,
                         static_cast<std::size_t>(n) * sizeof(T));

@@ -1,4 +1,6 @@
 #pragma once
+#include <utility>
+
 #include "Export.h"
 
 namespace QoMathLA {
@@ -150,6 +152,25 @@ public:
         }
         release();
         takeFrom(fresh);
+    }
+
+    // True when this handle is the only sharer of a block it owns, so that
+    // writing its elements or keeping the block affects no one else.
+    bool soleOwner() const
+    {
+        acquireLock();
+        const bool sole = refCount && *refCount == 1;
+        releaseLock();
+        return sole;
+    }
+
+    // Exchanges the blocks of two handles; no count changes.
+    void swap(SharedStorage& other)
+    {
+        std::swap(size, other.size);
+        std::swap(data, other.data);
+        std::swap(refCount, other.refCount);
+        std::swap(lock, other.lock);
     }
 
     // Moves other's share into this empty handle; other becomes empty.

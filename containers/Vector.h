@@ -73,6 +73,9 @@ public:
         if (n >= 1 && n == other.storage.size && other.first == 0 && other.stride == 1 &&
             typeCode < 3 && std::is_trivially_copyable<T>::value && &other != this) {
             storage.release();
+            first = 0; // an allocation failure leaves an empty vector
+            last = -1;
+            stride = 1;
             storage.allocate(n);
             std::memcpy(static_cast<void*>(storage.data), other.storage.data,
                         static_cast<std::size_t>(n) * sizeof(T));
@@ -103,6 +106,28 @@ public:
             stride = 1;
         }
         return *this;
+    }
+
+    // Exchanges block and slice with other (typeCode stays with each vector);
+    // no element is copied and no count changes.
+    void swap(Vector& other)
+    {
+        storage.swap(other.storage);
+        std::swap(first, other.first);
+        std::swap(last, other.last);
+        std::swap(stride, other.stride);
+    }
+
+    // Makes this a compact vector of n elements on a block that it alone
+    // owns: the block it holds when that is already so (its values are kept),
+    // otherwise a fresh one (other sharers keep the old block).
+    void reuseOrAllocate(int n)
+    {
+        if (n >= 1 && storage.size == n && first == 0 && stride == 1 && last == n - 1 &&
+            storage.soleOwner())
+            return;
+        Vector fresh(n);
+        swap(fresh);
     }
 
     void fill(const T& value)

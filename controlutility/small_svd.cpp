@@ -1,42 +1,22 @@
-// One-sided (Hestenes) Jacobi SVD for matrices of order up to 4.
-//
-// For the 2 x 2 to 4 x 4 candidates of the gain-matrix analysis LAPACK's
-// bidiagonal route spends most of its time in set-up; here the columns of
-// A are rotated pairwise until every pair is orthogonal to working
-// precision. Then A V = U S: the column norms are the singular values, the
-// normalised columns are U and the accumulated rotations are V. The
-// stopping test is relative (|a_p'a_q| <= tol |a_p| |a_q|), so small
-// singular values are resolved to the accuracy the data allows.
+// DGESVD for matrices of at most 4 rows with at least as many rows as
+// columns (the matrix SVD of the analysis' candidates and other tiny
+// decompositions): U in A, the singular values and, on request, V'. LAPACK's
+// bidiagonal route spends most of its time in set-up at these sizes; here
+// the sweeps of the batched lanes (jacobi_lanes.h) rotate A's columns,
+// accumulating V, until every pair is orthogonal to working precision.
+// Then A V = U S: the column norms are the singular values and the
+// normalised columns are U, completed with unit vectors where a column
+// vanished. The singular values are bit for bit those of DGESVDBATCH for
+// square orders 1, 3 and 4. The 2 x 2 case has its own closed-form path.
 #include "controlutility/small_svd.h"
 
-#include <cfloat>
-#include <cmath>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "controlutility/jacobi_lanes.h"
+#include "controlutility/svd_lanes.h"
 
 namespace qo_small_svd {
 namespace {
-
-constexpr int kMaxSweeps = 30;
-
-// The larger of two numbers that are not NaN (std::fmax is a library call).
-inline double maxOf(double a, double b)
-{
-    return a > b ? a : b;
-}
-
-// Square root of a non-negative number as one instruction; std::sqrt may be
-// compiled as a library call for the sake of errno.
-inline double sqrtOf(double x)
-{
-#if defined(__SSE2__)
-    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
-#else
-    return std::sqrt(x);
-#endif
-}
 
 template <int M>
 inline double dot(const double* x, const double* y)
@@ -46,95 +26,34 @@ inline double dot(const double* x, const double* y)
     return t;
 }
 
-// Euclidean norm of a column of a matrix whose largest entry is at most
-// 2^200 in magnitude; columns small enough for their squares to lose
-// precision are rescaled first.
-template <int M>
-inline double columnNorm(const double* x)
-{
-    const double sumsq = dot<M>(x, x);
-    if (sumsq >= DBL_MIN / DBL_EPSILON) return sqrtOf(sumsq);
-    double big = 0.0;
-    for (int i = 0; i < M; ++i) big = maxOf(big, std::fabs(x[i]));
-    if (big == 0.0) return 0.0;
-    double t = 0.0;
-    for (int i = 0; i < M; ++i) t += (x[i] / big) * (x[i] / big);
-    return big * sqrtOf(t);
-}
-
 template <int M, int N>
 bool jacobi(double* A, int lda, double* s, double* vt, int ldvt, bool wantVt)
 {
-    double a[N][M]; // columns of A, rotated in place
+    double a[N][M]; // columns of A
     double v[N][N]; // columns of V
-    double amax = 0.0;
     bool finite = true;
     for (int j = 0; j < N; ++j)
         for (int i = 0; i < M; ++i) {
             a[j][i] = A[j * lda + i];
-            const double x = std::fabs(a[j][i]);
-            finite = finite && x <= DBL_MAX;
-            amax = x > amax ? x : amax;
+            finite = finite && std::fabs(a[j][i]) <= DBL_MAX;
         }
     if (!finite) return false; // NaN or infinity: leave it to LAPACK
 
-    // Bring far-out data near 1 by an exact power of two, so that the Gram
-    // entries below neither overflow nor underflow.
-    int expo = 0;
-    if (amax != 0.0 && (amax > 0x1p200 || amax < 0x1p-200)) {
-        std::frexp(amax, &expo);
-        for (int j = 0; j < N; ++j)
-            for (int i = 0; i < M; ++i) a[j][i] = std::ldexp(a[j][i], -expo);
+    // Far-out data is brought near 1 by an exact power of two, so that the
+    // Gram entries neither overflow nor underflow; then the sweeps of the
+    // batched lanes, on one lane, with V accumulated.
+    const int expo = safeExponent(&a[0][0], N * M);
+    double x[N][M][1], w[N][N][1];
+    for (int j = 0; j < N; ++j) {
+        for (int i = 0; i < M; ++i) x[j][i][0] = expo != 0 ? std::ldexp(a[j][i], -expo) : a[j][i];
+        for (int i = 0; i < N; ++i) w[j][i][0] = i == j ? 1.0 : 0.0;
     }
-
-    for (int j = 0; j < N; ++j)
-        for (int i = 0; i < N; ++i) v[j][i] = i == j ? 1.0 : 0.0;
-
-    // Pairs are rotated while |a_p'a_q| > tol |a_p| |a_q|, tested in squares.
-    const double tol = M * DBL_EPSILON;
-    const double tol2 = tol * tol;
-    bool converged = false;
-    for (int sweep = 0; sweep < kMaxSweeps && !converged; ++sweep) {
-        converged = true;
-        for (int p = 0; p < N - 1; ++p)
-            for (int q = p + 1; q < N; ++q) {
-                const double gamma = dot<M>(a[p], a[q]);
-                const double alpha = dot<M>(a[p], a[p]);
-                const double beta = dot<M>(a[q], a[q]);
-                if (!(gamma * gamma > tol2 * alpha * beta)) continue;
-                converged = false;
-                // The rotation by the smaller angle theta with
-                // tan(2 theta) = 2 gamma / (beta - alpha) = e / d.
-                const double d = beta - alpha, e = 2.0 * gamma;
-                double c, sn;
-                if (std::fabs(e) < 1e-3 * std::fabs(d)) {
-                    // Small angle (the later sweeps): t = tan(theta) and
-                    // cos(theta) by their series in x = tan(2 theta), |x| < 1e-3;
-                    // the omitted terms are below 1e-18 relative.
-                    const double x = e / d, x2 = x * x;
-                    const double t = 0.5 * x * (1.0 - 0.25 * x2 + 0.125 * x2 * x2);
-                    const double t2 = t * t;
-                    c = 1.0 - 0.5 * t2 + 0.375 * t2 * t2;
-                    sn = c * t;
-                } else {
-                    // cos(2 theta) >= 0, then the half-angle formulas.
-                    const double invR = 1.0 / sqrtOf(d * d + e * e);
-                    const double cos2 = std::fabs(d) * invR;
-                    const double sin2 = std::copysign(1.0, d) * e * invR;
-                    c = sqrtOf(0.5 + 0.5 * cos2);
-                    sn = sin2 / (2.0 * c);
-                }
-                for (int i = 0; i < M; ++i) {
-                    const double x = a[p][i], y = a[q][i];
-                    a[p][i] = c * x - sn * y;
-                    a[q][i] = sn * x + c * y;
-                }
-                for (int i = 0; i < N; ++i) {
-                    const double x = v[p][i], y = v[q][i];
-                    v[p][i] = c * x - sn * y;
-                    v[q][i] = sn * x + c * y;
-                }
-            }
+    int unconverged[1];
+    const bool converged =
+        jacobiSweeps<ScalarLanes, M, N, 1, true>(x, w, qo_svd_lanes::kMaxSweeps, unconverged);
+    for (int j = 0; j < N; ++j) {
+        for (int i = 0; i < M; ++i) a[j][i] = x[j][i][0];
+        for (int i = 0; i < N; ++i) v[j][i] = w[j][i][0];
     }
     if (!converged) return false;
 
@@ -201,14 +120,12 @@ template <>
 bool jacobi<2, 2>(double* A, int lda, double* s, double* vt, int ldvt, bool wantVt)
 {
     double x0 = A[0], x1 = A[1], y0 = A[lda], y1 = A[lda + 1];
-    const double amax =
-        maxOf(maxOf(std::fabs(x0), std::fabs(x1)), maxOf(std::fabs(y0), std::fabs(y1)));
     if (!(std::fabs(x0) <= DBL_MAX && std::fabs(x1) <= DBL_MAX && std::fabs(y0) <= DBL_MAX &&
           std::fabs(y1) <= DBL_MAX))
         return false; // NaN or infinity: leave it to LAPACK
-    int expo = 0;
-    if (amax != 0.0 && (amax > 0x1p200 || amax < 0x1p-200)) {
-        std::frexp(amax, &expo);
+    const double entries[4] = {x0, x1, y0, y1};
+    const int expo = safeExponent(entries, 4);
+    if (expo != 0) {
         x0 = std::ldexp(x0, -expo);
         x1 = std::ldexp(x1, -expo);
         y0 = std::ldexp(y0, -expo);
@@ -219,12 +136,7 @@ bool jacobi<2, 2>(double* A, int lda, double* s, double* vt, int ldvt, bool want
     double c = 1.0, sn = 0.0;
     if (gamma != 0.0) {
         const double alpha = x0 * x0 + x1 * x1, beta = y0 * y0 + y1 * y1;
-        const double d = beta - alpha, e = 2.0 * gamma;
-        const double invR = 1.0 / sqrtOf(d * d + e * e);
-        const double cos2 = std::fabs(d) * invR;
-        const double sin2 = std::copysign(1.0, d) * e * invR;
-        c = sqrtOf(0.5 + 0.5 * cos2);
-        sn = sin2 / (2.0 * c);
+        rotation<ScalarLanes>(beta - alpha, 2.0 * gamma, true, c, sn);
         const double p0 = c * x0 - sn * y0, p1 = c * x1 - sn * y1;
         y0 = sn * x0 + c * y0;
         y1 = sn * x1 + c * y1;
@@ -289,41 +201,13 @@ bool dgesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, 
     const int minWork = 3 * n + m > 5 * n ? 3 * n + m : 5 * n;
     if (lwork < minWork) return false;
 
-    bool done = false;
-    switch (m * 8 + n) {
-    case 1 * 8 + 1:
-        done = jacobi<1, 1>(a, lda, s, vt, ldvt, wantVt);
-        break;
-    case 2 * 8 + 1:
-        done = jacobi<2, 1>(a, lda, s, vt, ldvt, wantVt);
-        break;
-    case 2 * 8 + 2:
-        done = jacobi<2, 2>(a, lda, s, vt, ldvt, wantVt);
-        break;
-    case 3 * 8 + 1:
-        done = jacobi<3, 1>(a, lda, s, vt, ldvt, wantVt);
-        break;
-    case 3 * 8 + 2:
-        done = jacobi<3, 2>(a, lda, s, vt, ldvt, wantVt);
-        break;
-    case 3 * 8 + 3:
-        done = jacobi<3, 3>(a, lda, s, vt, ldvt, wantVt);
-        break;
-    case 4 * 8 + 1:
-        done = jacobi<4, 1>(a, lda, s, vt, ldvt, wantVt);
-        break;
-    case 4 * 8 + 2:
-        done = jacobi<4, 2>(a, lda, s, vt, ldvt, wantVt);
-        break;
-    case 4 * 8 + 3:
-        done = jacobi<4, 3>(a, lda, s, vt, ldvt, wantVt);
-        break;
-    case 4 * 8 + 4:
-        done = jacobi<4, 4>(a, lda, s, vt, ldvt, wantVt);
-        break;
-    default:
-        break;
-    }
+    using Routine = bool (*)(double*, int, double*, double*, int, bool);
+    static const Routine byShape[4][4] = {
+        {jacobi<1, 1>, nullptr, nullptr, nullptr},
+        {jacobi<2, 1>, jacobi<2, 2>, nullptr, nullptr},
+        {jacobi<3, 1>, jacobi<3, 2>, jacobi<3, 3>, nullptr},
+        {jacobi<4, 1>, jacobi<4, 2>, jacobi<4, 3>, jacobi<4, 4>}};
+    const bool done = byShape[m - 1][n - 1](a, lda, s, vt, ldvt, wantVt);
     if (!done) return false;
     work[0] = minWork;
     *info = 0;

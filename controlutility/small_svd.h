@@ -1,6 +1,7 @@
 #pragma once
-// Singular-value decomposition of matrices of order up to 4, the path DGESVD
-// takes for the tiny sub-matrices of the gain-matrix analysis.
+// The kernel DGESVD's own path for matrices of at most 4 rows (m >= n): the
+// Jacobi sweeps of the batched lanes on one matrix, with U and V'; anything
+// else, and sweeps that do not converge, go to LAPACK's DGESVD.
 
 namespace qo_small_svd {
 

@@ -53,8 +53,8 @@ protected:
     // Throws as solve does when the problem cannot be solved as given.
     void checkProblem() const;
 
-    // Semi-continuous variables replaced by 0/1 indicators, solved by
-    // solve(); the fields are restored on every way out.
+    // Semi-continuous variables replaced by 0/1 indicators in a program of
+    // its own, solved by its solve(); this object is not changed.
     VectorSoft<double> semiSolve(int& nodes);
 };
 

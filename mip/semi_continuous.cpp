@@ -3,7 +3,9 @@
 //   x_i - xub_i y <= 0   and   -x_i + xlb_i y <= 0,
 // so that y = 0 forces x_i = 0 and y = 1 restores xlb_i <= x_i <= xub_i
 // (the usual range has 0 <= xlb_i; a range below zero works alike).
-// The object holds the enlarged problem only while the inner solve runs.
+// The enlarged problem is a program of its own: this object is never
+// changed, so no failure of the inner solve (memory included) can leave it
+// half rebuilt.
 #include <cmath>
 
 #include "mip/IntegerProgram.h"
@@ -20,8 +22,6 @@ VectorSoft<double> IntegerProgram::semiSolve(int& nodes)
     if (s == 0) return solve(nodes);
     const int N = n + s, M = m + 2 * s;
     const Range leadN(0, n - 1), leadM(0, m - 1), tail(n, N - 1);
-
-    const IntegerProgram saved(*this);
 
     // The old fields written into zero-filled containers through views.
     Matrix<double> Q(N, N), A(M, N);
@@ -65,24 +65,11 @@ VectorSoft<double> IntegerProgram::semiSolve(int& nodes)
         ++k;
     }
 
-    VectorSoft<double> r;
-    try {
-        m_Q = Q;
-        m_c = c;
-        m_xub = xub;
-        m_xlb = xlb;
-        m_A = A;
-        m_b = b;
-        m_int = kinds;
-        r = solve(nodes);
-    } catch (...) {
-        *this = saved;
-        throw;
-    }
+    IntegerProgram enlarged(Q, c, xub, xlb, A, b, kinds);
+    const VectorSoft<double> r = enlarged.solve(nodes);
     Vector<double> head(n);
     head.copyValues(r);
     head.typeCode = r.typeCode;
-    *this = saved;
     return VectorSoft<double>(head);
 }
 

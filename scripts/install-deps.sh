@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libopenblas0-serial libopenblas-serial-dev
   libsuitesparse-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   libopenmpi-dev openmpi-bin
 )
 if [ "${QOMATH_WITH_BENCH_PEERS:-0}" = 1 ]; then

@@ -15,10 +15,7 @@ void CholeskySolver::factorize(int& info)
     blockValues = Vector<double>(nnz, matrix.getValueData());
     // A fresh block of factorCount reals; one this solver alone holds, of
     // that size, serves as well and spares the first touch of its pages.
-    const SharedStorage<double>& held = factor.storage;
-    if (!(held.size == factorCount && held.refCount && *held.refCount == 1 &&
-          factor.first == 0 && factor.stride == 1 && factor.getSize() == factorCount))
-        factor = Vector<double>(factorCount);
+    factor.reuseOrAllocate(factorCount);
 
     const cholesky::Supernodal f = cholesky::viewOf(*this);
     std::vector<double> update(realWorkCount > 0 ? realWorkCount : 1);

@@ -43,11 +43,6 @@ std::vector<double> readWeights(const std::string& path)
     return w.values;
 }
 
-std::vector<double> asNumbers(const std::vector<int>& v)
-{
-    return std::vector<double>(v.begin(), v.end());
-}
-
 // The findings and the singular candidates as JSON, written as they are
 // unpacked (a long list is never held as one string).
 void writeJson(std::ostream& os, const qoio::CsvMatrix& gains, const AnalyzeOptions& o, const GainAnalysisResult& r)
@@ -58,17 +53,18 @@ void writeJson(std::ostream& os, const qoio::CsvMatrix& gains, const AnalyzeOpti
     j.addRaw("combinations", std::to_string(r.combinations)).addRaw("analyses", std::to_string(r.analyses));
     j.addRaw("singular", std::to_string(r.singular)).addRaw("finding_count", std::to_string(r.findingCount));
     if (o.analysis.top > 0) j.addRaw("top", std::to_string(o.analysis.top));
-    const std::string mark = "\x01";
-    j.addRaw("findings", mark);
-    if (o.analysis.keepSingular) j.addRaw("singular_candidates", mark);
+    // The two lists are written in place of these placeholders.
+    j.addRaw("findings", "null");
+    if (o.analysis.keepSingular) j.addRaw("singular_candidates", "null");
     std::string text = j.str();
 
-    size_t at = text.find(mark);
-    os << text.substr(0, at) << "[";
+    const std::string findingsMark = "\"findings\": null", singularMark = "\"singular_candidates\": null";
+    size_t at = text.find(findingsMark);
+    os << text.substr(0, at) << "\"findings\": [";
     for (size_t f = 0; f < r.findings.size(); ++f) {
         const GainFinding x = r.finding(f);
         JsonObject item;
-        item.add("rows", asNumbers(x.rows)).add("columns", asNumbers(x.cols));
+        item.add("rows", x.rows).add("columns", x.cols);
         item.add("condition_number", x.conditionNumber).add("rga", x.rga);
         std::vector<std::string> rowNames, colNames;
         if (!gains.rowNames.empty())
@@ -80,19 +76,19 @@ void writeJson(std::ostream& os, const qoio::CsvMatrix& gains, const AnalyzeOpti
         os << (f ? ",\n    " : "\n    ") << item.str(4);
     }
     os << (r.findings.empty() ? "]" : "\n  ]");
-    size_t from = at + mark.size();
+    size_t from = at + findingsMark.size();
     if (o.analysis.keepSingular) {
-        at = text.find(mark, from);
-        os << text.substr(from, at - from) << "[";
+        at = text.find(singularMark, from);
+        os << text.substr(from, at - from) << "\"singular_candidates\": [";
         std::vector<int> rows, cols;
         for (size_t s = 0; s < r.singularIndices.size(); ++s) {
             r.candidate(r.singularIndices[s], rows, cols);
             JsonObject item;
-            item.add("rows", asNumbers(rows)).add("columns", asNumbers(cols));
+            item.add("rows", rows).add("columns", cols);
             os << (s ? ",\n    " : "\n    ") << item.str(4);
         }
         os << (r.singularIndices.empty() ? "]" : "\n  ]");
-        from = at + mark.size();
+        from = at + singularMark.size();
     }
     os << text.substr(from) << "\n";
 }

@@ -1,89 +1,135 @@
 #include "json_writer.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 namespace qomath_tool {
 
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Non-finite numbers become null (nlohmann-json writes them so as well;
+// said here because JSON has no other choice).
+Json number(double value)
+{
+    return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
+
+std::string dump(const Json& j, int indent)
+{
+    return j.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+struct JsonObject::Members {
+    Json object = Json::object();
+};
+
+JsonObject::JsonObject() : members_(new Members) {}
+JsonObject::JsonObject(const JsonObject& other) : members_(new Members(*other.members_)) {}
+JsonObject& JsonObject::operator=(const JsonObject& other)
+{
+    *members_ = *other.members_;
+    return *this;
+}
+JsonObject::~JsonObject() = default;
+
 std::string jsonString(std::string_view text)
 {
-    std::string out = "\"";
-    for (char ch : text) {
-        unsigned char u = static_cast<unsigned char>(ch);
-        switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
-                out += buffer;
-            } else {
-                out += ch;  // bytes of UTF-8 sequences pass through unchanged
-            }
-        }
-    }
-    out += '"';
-    return out;
+    return dump(Json(std::string(text)), -1);
 }
 
 std::string jsonNumber(double value)
 {
-    if (!std::isfinite(value)) return "null";
-    if (value == 0.0) return "0";  // also for -0.0
-    // The shortest of 15, 16 and 17 significant digits that reads back exactly.
-    char buffer[32];
-    for (int digits = 15; digits <= 17; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-        if (std::strtod(buffer, nullptr) == value) break;
-    }
-    return buffer;
+    return dump(number(value), -1);
 }
 
-JsonObject& JsonObject::addRaw(const std::string& key, std::string json)
+JsonObject& JsonObject::add(const std::string& key, double value)
 {
-    members_.emplace_back(key, std::move(json));
+    members_->object[key] = number(value);
     return *this;
 }
 
-JsonObject& JsonObject::add(const std::string& key, double value) { return addRaw(key, jsonNumber(value)); }
-JsonObject& JsonObject::add(const std::string& key, int value) { return addRaw(key, std::to_string(value)); }
-JsonObject& JsonObject::add(const std::string& key, bool value) { return addRaw(key, value ? "true" : "false"); }
-JsonObject& JsonObject::add(const std::string& key, const std::string& value) { return addRaw(key, jsonString(value)); }
-JsonObject& JsonObject::add(const std::string& key, const char* value) { return addRaw(key, jsonString(value)); }
+JsonObject& JsonObject::add(const std::string& key, int value)
+{
+    members_->object[key] = value;
+    return *this;
+}
+
+JsonObject& JsonObject::add(const std::string& key, bool value)
+{
+    members_->object[key] = value;
+    return *this;
+}
+
+JsonObject& JsonObject::add(const std::string& key, const std::string& value)
+{
+    members_->object[key] = value;
+    return *this;
+}
+
+JsonObject& JsonObject::add(const std::string& key, const char* value)
+{
+    members_->object[key] = std::string(value ? value : "");
+    return *this;
+}
 
 JsonObject& JsonObject::add(const std::string& key, const std::vector<double>& values)
 {
-    std::string json = "[";
-    for (size_t i = 0; i < values.size(); ++i) json += (i ? ", " : "") + jsonNumber(values[i]);
-    return addRaw(key, json + "]");
+    Json list = Json::array();
+    for (double v : values) list.push_back(number(v));
+    members_->object[key] = std::move(list);
+    return *this;
+}
+
+JsonObject& JsonObject::add(const std::string& key, const std::vector<int>& values)
+{
+    members_->object[key] = values;
+    return *this;
 }
 
 JsonObject& JsonObject::add(const std::string& key, const std::vector<std::string>& values)
 {
-    std::string json = "[";
-    for (size_t i = 0; i < values.size(); ++i) json += (i ? ", " : "") + jsonString(values[i]);
-    return addRaw(key, json + "]");
+    members_->object[key] = values;
+    return *this;
 }
 
 JsonObject& JsonObject::add(const std::string& key, const JsonObject& value)
 {
-    return addRaw(key, value.str(2));
+    members_->object[key] = value.members_->object;
+    return *this;
+}
+
+JsonObject& JsonObject::add(const std::string& key, const std::vector<JsonObject>& values)
+{
+    Json list = Json::array();
+    for (const JsonObject& v : values) list.push_back(v.members_->object);
+    members_->object[key] = std::move(list);
+    return *this;
+}
+
+JsonObject& JsonObject::addRaw(const std::string& key, std::string json)
+{
+    try {
+        members_->object[key] = Json::parse(json);
+    } catch (const Json::exception& e) {
+        throw std::invalid_argument(std::string("not a JSON text: ") + e.what());
+    }
+    return *this;
 }
 
 std::string JsonObject::str(int indent) const
 {
-    const std::string inner(static_cast<size_t>(indent) + 2, ' ');
-    std::string out = "{";
-    for (size_t i = 0; i < members_.size(); ++i) {
-        out += (i ? ",\n" : "\n") + inner + jsonString(members_[i].first) + ": " + members_[i].second;
-    }
-    out += members_.empty() ? "}" : "\n" + std::string(static_cast<size_t>(indent), ' ') + "}";
-    return out;
+    std::string text = dump(members_->object, 2);
+    if (indent <= 0) return text;
+    const std::string pad(static_cast<size_t>(indent), ' ');
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        text.insert(at + 1, pad);
+    return text;
 }
 
 } // namespace qomath_tool

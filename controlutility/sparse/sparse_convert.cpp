@@ -61,28 +61,21 @@ void CNSMDM(const double* val, const int* idx, double* a, const int* lda)
         double* aj = a + j * ld;
         for (int i = 0; i < rows; ++i) aj[i] = 0.0;
     }
-    const int* cnt = countsOf(idx);
     const int* col = columnsOf(idx);
-    long p = 0;
-    for (int i = 0; i < rows; ++i) {
-        const long end = p + cnt[i];
+    forEachRow(idx, [&](int i, long p, long end) {
         for (; p < end; ++p) a[(col[p] - 1) * ld + i] = val[p];
-    }
+    });
 }
 
 void CNHARW(const int* idx, int* irn, int* jcn)
 {
-    const int rows = rowsOf(idx);
-    const int* cnt = countsOf(idx);
     const int* col = columnsOf(idx);
-    long p = 0;
-    for (int i = 0; i < rows; ++i) {
-        const long end = p + cnt[i];
+    forEachRow(idx, [&](int i, long p, long end) {
         for (; p < end; ++p) {
             irn[p] = i + 1;
             jcn[p] = col[p];
         }
-    }
+    });
 }
 
 } // extern "C"

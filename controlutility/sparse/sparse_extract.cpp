@@ -43,21 +43,16 @@ void SMEXTR(double* val, int* idx, const double* srcVal, const int* srcIdx,
 
 void DIAGONAL(double* d, const double* val, const int* idx)
 {
-    const int rows = rowsOf(idx);
-    const int* cnt = countsOf(idx);
     const int* col = columnsOf(idx);
-    long p = 0;
-    for (int i = 0; i < rows; ++i) {
-        const long end = p + cnt[i];
+    forEachRow(idx, [&](int i, long p, long end) {
         double x = 0.0;  // no stored diagonal element reads as 0.0
-        for (long q = p; q < end; ++q)
-            if (col[q] == i + 1) {
-                x = val[q];
+        for (; p < end; ++p)
+            if (col[p] == i + 1) {
+                x = val[p];
                 break;
             }
         d[i] = x;
-        p = end;
-    }
+    });
 }
 
 } // extern "C"

@@ -33,6 +33,41 @@ inline long rowOffset(const int* idx, int row)
     return off;
 }
 
+// Calls f(row, begin, end) for each row from `from` on, with [begin, end)
+// the positions of its stored elements.
+template <class F>
+inline void forEachRow(const int* idx, F f, int from = 0)
+{
+    const int rows = rowsOf(idx);
+    const int* cnt = countsOf(idx);
+    long p = from > 0 ? rowOffset(idx, from) : 0;
+    for (int i = from; i < rows; ++i) {
+        const long end = p + cnt[i];
+        f(i, p, end);
+        p = end;
+    }
+}
+
+// An index block as an operand of the two-matrix kernels.
+struct Operand {
+    int rows, cols;
+    const int* counts;
+    const int* columns;
+};
+
+inline Operand operandOf(const int* idx)
+{
+    return {rowsOf(idx), colsOf(idx), countsOf(idx), columnsOf(idx)};
+}
+
+// Stored elements that fit both the value capacity and an index block of
+// len ints holding `rows` rows.
+inline long usableCapacity(int capacity, int len, int rows)
+{
+    const long room = len - 4L - rows;
+    return capacity < room ? capacity : room;
+}
+
 // Sorts a short run of column indices; insertion sort wins below ~32.
 inline void sortColumns(int* c, int n)
 {

@@ -9,32 +9,25 @@ extern "C" {
 
 void SMDVX(const double* val, const int* idx, const double* x, const int* incx, double* y)
 {
-    const int rows = rowsOf(idx);
-    const int* cnt = countsOf(idx);
     const int* col = columnsOf(idx);
     const long inc = *incx;
     // A negative increment walks x backwards, as in the BLAS.
     const long base = inc < 0 ? -(colsOf(idx) - 1L) * inc : 0;
-    long p = 0;
-    for (int i = 0; i < rows; ++i) {
-        const long end = p + cnt[i];
+    forEachRow(idx, [&](int i, long p, long end) {
         double s = 0.0;
         for (; p < end; ++p) s += val[p] * x[base + (col[p] - 1) * inc];
         y[i] = s;
-    }
+    });
 }
 
 void SMSMX(const double* aval, const int* aidx, const double* bval, const int* bidx,
            int* bRowStart, double* pval, const int* capacity, int* pidx, const int* pidxLen,
            int* pRowWork, double* dwork, int* iwork, int* flag)
 {
-    const int m = rowsOf(aidx), n = colsOf(bidx), brows = rowsOf(bidx);
-    long cap = *capacity;
-    if (cap > *pidxLen - 4L - m) cap = *pidxLen - 4L - m;
-    const int* acnt = countsOf(aidx);
-    const int* acol = columnsOf(aidx);
-    const int* bcnt = countsOf(bidx);
-    const int* bcol = columnsOf(bidx);
+    const Operand A = operandOf(aidx), B = operandOf(bidx);
+    const int m = A.rows, n = B.cols, brows = B.rows;
+    const long cap = usableCapacity(*capacity, *pidxLen, m);
+    const int *acnt = A.counts, *acol = A.columns, *bcnt = B.counts, *bcol = B.columns;
     int* pcnt = pidx + 4;
     int* pcol = pidx + 4 + m;
 

@@ -32,18 +32,17 @@ void SBRIGHT(double* val, const int* idx, const double* q, const int* k)
     // q entries that would fall above row 0 are ignored.
     const int skip = kk > rows ? kk - rows : 0;
     const int firstRow = rows - (kk - skip);
-    const int* cnt = countsOf(idx);
     const int* col = columnsOf(idx);
-    long p = rowOffset(idx, firstRow);
-    for (int i = firstRow; i < rows; ++i) {
-        const long end = p + cnt[i];
-        for (long t = p; t < end; ++t)
-            if (col[t] == i + 1) {
-                val[t] = q[i - firstRow + skip];
-                break;
-            }
-        p = end;
-    }
+    forEachRow(
+        idx,
+        [&](int i, long p, long end) {
+            for (; p < end; ++p)
+                if (col[p] == i + 1) {
+                    val[p] = q[i - firstRow + skip];
+                    break;
+                }
+        },
+        firstRow);
 }
 
 } // extern "C"

@@ -38,11 +38,9 @@ void SBOTTOM(const double* aval, const int* aidx, const double* bval, const int*
 void SQUAD(const double* aval, const int* aidx, const double* bval, const int* bidx,
            double* rval, int* ridx)
 {
-    const int rows = rowsOf(aidx), ac = colsOf(aidx);
-    const int* acnt = countsOf(aidx);
-    const int* acol = columnsOf(aidx);
-    const int* bcnt = countsOf(bidx);
-    const int* bcol = columnsOf(bidx);
+    const Operand A = operandOf(aidx), B = operandOf(bidx);
+    const int rows = A.rows, ac = A.cols;
+    const int *acnt = A.counts, *acol = A.columns, *bcnt = B.counts, *bcol = B.columns;
     int* rcnt = ridx + 4;
     int* rcol = ridx + 4 + rows;
     long pa = 0, pb = 0, k = 0;

@@ -12,14 +12,11 @@ void SMSMA(const double* aval, const int* aidx, const double* bval, const int* b
            double* dwork, const int* dropZeros)
 {
     (void)dwork;  // the merge needs no dense row
-    const int rows = rowsOf(aidx), cols = colsOf(aidx);
-    long cap = *capacity;
-    if (cap > *sidxLen - 4L - rows) cap = *sidxLen - 4L - rows;
+    const Operand A = operandOf(aidx), B = operandOf(bidx);
+    const int rows = A.rows, cols = A.cols;
+    const long cap = usableCapacity(*capacity, *sidxLen, rows);
     const bool drop = *dropZeros != 0;
-    const int* acnt = countsOf(aidx);
-    const int* acol = columnsOf(aidx);
-    const int* bcnt = countsOf(bidx);
-    const int* bcol = columnsOf(bidx);
+    const int *acnt = A.counts, *acol = A.columns, *bcnt = B.counts, *bcol = B.columns;
     int* scnt = sidx + 4;
     int* scol = sidx + 4 + rows;
 

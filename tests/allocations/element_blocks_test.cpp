@@ -1,21 +1,26 @@
 // Counts the element blocks (array allocations) each operation makes, to
 // show that results are handed out without copies and that views reach the
-// kernels as they are. This executable replaces the global array new.
+// kernels as they are, and makes one chosen block fail, to show what an
+// operation leaves behind when memory runs out. This executable replaces
+// the global array new.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 
 #include "QoMathNumerics.h"
+#include "mip/mip_test_support.h"
 
 namespace {
 bool counting = false;
 int blocks = 0;
+int failAt = 0; // the block that fails, counted from when it is set; 0: none
 } // namespace
 
 void* operator new[](std::size_t size)
 {
     if (counting) ++blocks;
+    if (failAt > 0 && --failAt == 0) throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -117,3 +122,65 @@ TEST(ElementBlocks, SmallSVDsAllocateOnlyTheirOutputs)
             << n << " x " << n;
     }
 }
+
+namespace {
+
+class FailedBlocks : public mipt::ScratchDirTest {};
+
+// A semi-continuous solve works on an enlarged copy of the problem held in
+// the object; whichever block fails, the object is left as it was and
+// solves as before.
+TEST_F(FailedBlocks, SemiContinuousSolveLeavesTheProgramAsItWas)
+{
+    using namespace mipt;
+    // min (x - 3.3)^2 + (y - 0.4)^2, x semi-continuous in [2, 5], y integer
+    // in [0, 2], x + y <= 4.
+    IntegerProgram p = program(mat(2, 2, {2.0, 0.0, 0.0, 2.0}), vec({-6.6, -0.8}), vec({5.0, 2.0}),
+                               vec({2.0, 0.0}), mat(1, 2, {1.0, 1.0}), vec({4.0}), kinds({2, 1}));
+    const IntegerProgram before(p);
+    int nodes = 0;
+    VectorSoft<double> expected;
+    const int total = blocksMadeBy([&] { expected = p.solve(nodes); });
+    ASSERT_GT(total, 10);
+    int thrown = 0;
+    for (int j = 1; j <= total; ++j) {
+        failAt = j;
+        try {
+            p.solve(nodes);
+        } catch (const std::bad_alloc&) {
+            ++thrown;
+        }
+        failAt = 0;
+        ASSERT_TRUE(sameProgram(p, before)) << "block " << j << " of " << total << " failed";
+    }
+    EXPECT_GT(thrown, 0);
+    const VectorSoft<double> x = p.solve(nodes);
+    ASSERT_EQ(x.getSize(), 2);
+    EXPECT_EQ(x[0], expected[0]);
+    EXPECT_EQ(x[1], expected[1]);
+}
+
+// An assignment whose block cannot be had leaves the target without
+// elements, and says so: an empty vector or matrix, never the old shape
+// over a block that is gone.
+TEST(FailedAssignment, LeavesAnEmptyContainer)
+{
+    const Vector<double> source = VectorSoft<double>(Vector<double>(5));
+    const Matrix<double> block = MatrixSoft<double>(Matrix<double>(3, 4));
+    Vector<double> v(2);
+    Matrix<double> m(2, 2);
+    failAt = 1;
+    EXPECT_THROW(v = source, std::bad_alloc);
+    failAt = 1;
+    EXPECT_THROW(m = block, std::bad_alloc);
+    failAt = 0;
+    EXPECT_EQ(v.getSize(), 0);
+    EXPECT_EQ(v.getData(), nullptr);
+    EXPECT_EQ(m.getRows() * m.getColumns(), 0) << m.getRows() << " x " << m.getColumns();
+    v = source;
+    m = block;
+    EXPECT_EQ(v.getSize(), 5) << "usable again";
+    EXPECT_EQ(m.getRows(), 3);
+}
+
+} // namespace

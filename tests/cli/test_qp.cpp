@@ -3,6 +3,7 @@
 #include "xml_check.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <sstream>
@@ -159,4 +160,38 @@ TEST(Qp, InfeasibleProblemExitsOne)
     EXPECT_GE(j["status"].number, 1.0);
     EXPECT_FALSE(j["usable"].boolean);
     EXPECT_TRUE(readFile(dir + "/x.txt").empty());
+}
+
+// Names are written as valid JSON whatever bytes the file holds: a NAME
+// line with a byte that is no UTF-8 (0xFF) and one with a cut-off sequence
+// give output that a strict reader accepts, the bad bytes replaced by
+// U+FFFD and the rest of the name kept.
+TEST(Qp, JsonIsValidForNamesThatAreNotUtf8)
+{
+    const std::string dir = makeTempDir();
+    const struct {
+        const char* what;
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"a byte 0xFF", "BAD\xFFNAME", "BAD\xEF\xBF\xBDNAME"},
+        {"a sequence cut short", "CUT\xC3", "CUT\xEF\xBF\xBD"},
+        {"valid UTF-8 kept", "GR\xC3\x9C\x4E", "GR\xC3\x9C\x4E"},
+        {"a quote and a backslash", "Q\"\\Q", "Q\"\\Q"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir + "/n.qps", "NAME " + c.name +
+                                      "\nROWS\n N obj\n L c1\nCOLUMNS\n x obj 1 c1 1\nRHS\n rhs c1 4\n"
+                                      "BOUNDS\n LO bnd x -1\nENDATA\n");
+        ToolRun r = runTool({"qp", dir + "/n.qps", "--json"});
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        nlohmann::json j;
+        try {
+            j = nlohmann::json::parse(r.out); // refuses invalid UTF-8
+        } catch (const nlohmann::json::exception& e) {
+            FAIL() << c.what << ": the output is not valid JSON (" << e.what() << "):\n" << r.out;
+        }
+        EXPECT_EQ(j["problem"].get<std::string>(), c.expected) << c.what;
+        EXPECT_NEAR(j["objective"].get<double>(), -1.0, 1e-7) << c.what;
+    }
 }

@@ -5,31 +5,13 @@
 #include <random>
 
 #include "QoMathNumerics.h"
+#include "support/dense_util.h"
 
 namespace qotest {
 
 using QoMathLA::Matrix;
 using QoMathLA::Range;
 using QoMathLA::Vector;
-
-inline Matrix<double> randomMatrix(int m, int n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    Matrix<double> A(m, n);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < m; ++i) A(i, j) = u(gen);
-    return Matrix<double>(A, false);
-}
-
-inline Vector<double> randomVector(int n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    Vector<double> v(n);
-    for (int i = 0; i < n; ++i) v[i] = u(gen);
-    return Vector<double>(v, false);
-}
 
 inline Vector<double> vec(std::initializer_list<double> xs)
 {

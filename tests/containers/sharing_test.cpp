@@ -161,4 +161,53 @@ TEST(SharedStorage, LockIsReentrantForItsHolderAndFreedByOneRelease)
     EXPECT_EQ(*v.storage.lock, 0u);
 }
 
+TEST(SharedStorage, SwapExchangesBlocksAndSlicesWithoutCopying)
+{
+    Vector<double> a = iota(4), b = iota(2, 10.0);
+    Vector<double> view = a(Range(1, 2));
+    const double* blockA = a.storage.data;
+    const double* blockB = b.storage.data;
+    view.swap(b);
+    EXPECT_EQ(view.storage.data, blockB);
+    EXPECT_EQ(b.storage.data, blockA);
+    EXPECT_EQ(b.first, 1) << "the slice goes with the block";
+    ASSERT_EQ(b.getSize(), 2);
+    EXPECT_EQ(b[0], 2.0);
+    EXPECT_EQ(view[1], 11.0);
+    EXPECT_EQ(*a.storage.refCount, 2) << "a and b share a's block; no count changes";
+    EXPECT_EQ(*view.storage.refCount, 1);
+}
+
+// reuseOrAllocate keeps the block only when nobody else can see it.
+TEST(SharedStorage, ReuseOrAllocateKeepsOnlyASoleCompactBlock)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Vector<double>& v, Vector<double>& other)> setUp;
+        int n;
+        bool keeps;
+    } cases[] = {
+        {"sole owner, same size", [](Vector<double>&, Vector<double>&) {}, 5, true},
+        {"sole owner, other size", [](Vector<double>&, Vector<double>&) {}, 4, false},
+        {"shared with another handle",
+         [](Vector<double>& v, Vector<double>& other) { other = VectorSoft<double>(v); }, 5, false},
+        {"a view of part of the block",
+         [](Vector<double>& v, Vector<double>&) { v = VectorSoft<double>(v(Range(0, 3))); }, 4,
+         false},
+    };
+    for (const Case& c : cases) {
+        Vector<double> v = iota(5), other;
+        c.setUp(v, other);
+        const double* before = v.storage.data;
+        v.reuseOrAllocate(c.n);
+        EXPECT_EQ(v.storage.data == before, c.keeps) << c.name;
+        EXPECT_EQ(v.getSize(), c.n) << c.name;
+        EXPECT_TRUE(v.storage.soleOwner()) << c.name;
+        EXPECT_EQ(v.first, 0) << c.name;
+        if (other.getSize() > 0) {
+            EXPECT_EQ(other[4], 5.0) << c.name << ": the sharer keeps its values";
+        }
+    }
+}
+
 }  // namespace

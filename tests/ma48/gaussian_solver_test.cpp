@@ -12,6 +12,7 @@
 #include "solvers/GaussianSolver.h"
 #include "tests/ma48/ma48_fixture.h"
 #include "tests/support/newton_kkt.h"
+#include "support/tolerances.h"
 
 using QoMathLA::GaussianSolver;
 using QoMathLA::SparseMatrix;
@@ -149,7 +150,7 @@ TEST_P(RandomOrders, SolvesToRoundoff)
         const Vector<double> b = rhs(n, seed);
         const VectorSoft<double> x = s.solve(b);
         ASSERT_EQ(x.getSize(), n);
-        EXPECT_LE(backwardError(s.matrix, x, b), 1e-12) << "order " << n << " seed " << seed;
+        EXPECT_LE(backwardError(s.matrix, x, b), qotest::backwardErrorLimit(s.matrix.rows)) << "order " << n << " seed " << seed;
     }
 }
 
@@ -183,10 +184,10 @@ TEST_P(NewtonMatrices, RefactorizeWithNewDiagonals)
         s.factorize();
         const Vector<double> b = rhs(n + m, iteration);
         const VectorSoft<double> x = s.solve(b);
-        EXPECT_LE(backwardError(s.matrix, x, b), 1e-12)
+        EXPECT_LE(backwardError(s.matrix, x, b), qotest::backwardErrorLimit(s.matrix.rows))
             << GetParam() << " iteration " << iteration << " method " << s.keep[1];
         const VectorSoft<double> y = s.solve(x);
-        EXPECT_LE(backwardError(s.matrix, y, x), 1e-12) << GetParam() << " second solve";
+        EXPECT_LE(backwardError(s.matrix, y, x), qotest::backwardErrorLimit(s.matrix.rows)) << GetParam() << " second solve";
     }
 }
 
@@ -215,7 +216,7 @@ TEST(GaussianSolverStorage, AnalysisRetriesWithFourTimesTheStorage)
     EXPECT_EQ(s.a.getSize(), s.la);
     s.factorize();
     const Vector<double> b = rhs(30, 1);
-    EXPECT_LE(backwardError(s.matrix, s.solve(b), b), 1e-12);
+    EXPECT_LE(backwardError(s.matrix, s.solve(b), b), qotest::backwardErrorLimit(s.matrix.rows));
 }
 
 // The 5-point Laplacian of a k x k grid, both triangles stored, solved and
@@ -248,14 +249,14 @@ TEST(GaussianSolverStorage, GridLaplacianAnalysedForItsOwnFill)
     EXPECT_EQ(s.la, initial);
     s.factorize();
     const Vector<double> b = rhs(n, 4);
-    EXPECT_LE(backwardError(s.matrix, s.solve(b), b), 1e-12);
+    EXPECT_LE(backwardError(s.matrix, s.solve(b), b), qotest::backwardErrorLimit(s.matrix.rows));
     // Some diagonals of the last grid row made tiny: the same analysis
     // still factorizes the matrix (off-diagonal pivots where needed).
     Vector<double> q(k);
     for (int i = 0; i < k; ++i) q[i] = (i % 3 == 0) ? 1e-6 : 3.0 + i * 1e-3;
     s.updateBottomRightDiagonal(q);
     s.factorize();
-    EXPECT_LE(backwardError(s.matrix, s.solve(b), b), 1e-12);
+    EXPECT_LE(backwardError(s.matrix, s.solve(b), b), qotest::backwardErrorLimit(s.matrix.rows));
 }
 
 TEST(GaussianSolverFailures, SingularAndNonFiniteMatricesThrow)
@@ -310,7 +311,7 @@ TEST(GaussianSolverSolve, LengthCheckAndStridedRightHandSides)
     EXPECT_EQ(x.first, 0);
     EXPECT_EQ(x.stride, 1);
     EXPECT_EQ(x.getSize(), 50);
-    EXPECT_LE(backwardError(s.matrix, x, Vector<double>(b)), 1e-12);
+    EXPECT_LE(backwardError(s.matrix, x, Vector<double>(b)), qotest::backwardErrorLimit(s.matrix.rows));
 }
 
 TEST(GaussianSolverSolve, NewDiagonalsReachTheSolutionOnlyAfterFactorize)
@@ -410,7 +411,7 @@ TEST(GaussianSolverCopies, CopiesWorkInParallelThreads)
             errors[c] = backwardError(copies[c].matrix, copies[c].solve(b), b);
         });
     for (std::thread& th : threads) th.join();
-    for (std::size_t c = 0; c < copies.size(); ++c) EXPECT_LE(errors[c], 1e-12) << "copy " << c;
+    for (std::size_t c = 0; c < copies.size(); ++c) EXPECT_LE(errors[c], qotest::backwardErrorLimit(copies[c].matrix.rows)) << "copy " << c;
 }
 
 } // namespace

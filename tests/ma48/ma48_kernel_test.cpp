@@ -9,6 +9,7 @@
 
 #include "tests/ma48/ma48_fixture.h"
 #include "tests/support/newton_kkt.h"
+#include "support/tolerances.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_P(RandomSystems, BackwardErrorIsAtRoundoffLevel)
             const std::vector<double> b = rhsFor(s.n, seed);
             const std::vector<double> x = k.solve(b, transposed);
             ASSERT_EQ(k.info[0], 0);
-            EXPECT_LE(backwardError(k.t, k.t.val, x, b, transposed), 1e-12)
+            EXPECT_LE(backwardError(k.t, k.t.val, x, b, transposed), qotest::backwardErrorLimit(k.t.n))
                 << "n " << s.n << " per row " << s.perRow << " method " << s.method
                 << (transposed ? " transposed" : "");
         }
@@ -155,7 +156,7 @@ TEST(Ma48Kernel, RefactorizesNewValuesWithTheAnalysis)
         for (double& x : vals) x = v(gen) * std::pow(10.0, 3 * round);
         ASSERT_EQ(k.factorize(vals), 0);
         const std::vector<double> b = rhsFor(k.n, round);
-        EXPECT_LE(backwardError(k.t, vals, k.solve(b), b), 1e-12) << "round " << round;
+        EXPECT_LE(backwardError(k.t, vals, k.solve(b), b), qotest::backwardErrorLimit(k.t.n)) << "round " << round;
     }
 }
 
@@ -173,7 +174,7 @@ TEST(Ma48Kernel, SmallestDiagonalBlockControl)
         ASSERT_EQ(k.factorize(), 0);
         const std::vector<double> b = rhsFor(t.n, 2);
         for (bool transposed : {false, true})
-            EXPECT_LE(backwardError(k.t, k.t.val, k.solve(b, transposed), b, transposed), 1e-12)
+            EXPECT_LE(backwardError(k.t, k.t.val, k.solve(b, transposed), b, transposed), qotest::backwardErrorLimit(k.t.n))
                 << "ICNTL(6) " << minBlock[c] << (transposed ? " transposed" : "");
     }
     EXPECT_EQ(blocks[0], 1) << "no block-triangular form";
@@ -205,7 +206,7 @@ TEST(Ma48Kernel, SwitchesMethodWhenTheFillGrows)
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(k.factorize(spread.val), 0) << "round " << round;
         EXPECT_EQ(k.keep[1], expectedMethod[round]) << "round " << round;
-        EXPECT_LE(backwardError(t, spread.val, k.solve(b), b), 1e-12) << "round " << round;
+        EXPECT_LE(backwardError(t, spread.val, k.solve(b), b), qotest::backwardErrorLimit(t.n)) << "round " << round;
     }
 }
 
@@ -248,11 +249,11 @@ TEST(Ma48Kernel, SymmetricValuesAnalysedForTheirOwnFill)
         for (int i = 0; i < n; ++i) b[i] = value(gen);
         ASSERT_EQ(k.factorize(), 0) << n;
         EXPECT_EQ(k.info[3], need) << n << ": the factors take what the analysis measured";
-        EXPECT_LE(backwardError(t, t.val, k.solve(b), b), 1e-12) << n;
+        EXPECT_LE(backwardError(t, t.val, k.solve(b), b), qotest::backwardErrorLimit(t.n)) << n;
         std::vector<double> skew(t.val);
         for (int e = 0; e < t.ne(); e += 2) skew[e] *= 0.5;
         ASSERT_EQ(k.factorize(skew), 0) << n;
-        EXPECT_LE(backwardError(t, skew, k.solve(b), b), 1e-12) << n;
+        EXPECT_LE(backwardError(t, skew, k.solve(b), b), qotest::backwardErrorLimit(t.n)) << n;
     }
 }
 
@@ -285,8 +286,8 @@ TEST(Ma48Kernel, CopiedArraysFactorizeAndSolveOnTheirOwn)
     for (double& v : other) v *= -2.0;
     ASSERT_EQ(k.factorize(other), 0);
     const std::vector<double> b = rhsFor(k.n, 3);
-    EXPECT_LE(backwardError(copy.t, copy.t.val, copy.solve(b), b), 1e-12);
-    EXPECT_LE(backwardError(k.t, other, k.solve(b), b), 1e-12);
+    EXPECT_LE(backwardError(copy.t, copy.t.val, copy.solve(b), b), qotest::backwardErrorLimit(copy.t.n));
+    EXPECT_LE(backwardError(k.t, other, k.solve(b), b), qotest::backwardErrorLimit(k.t.n));
 }
 
 TEST(Ma48Kernel, ThresholdPivotingSurvivesTinyDiagonals)

@@ -47,6 +47,27 @@ TEST_F(BranchAndBound, OneVariableTreeAndItsLog)
     }
 }
 
+// A node whose relaxation value equals the incumbent's exactly is searched,
+// not pruned. With a constant objective every value is exactly 0: the
+// root [0, 3] (x = 1.5) is branched into a two-integer half, an end point
+// and the integer next to 1.5; the end point, which only ties the
+// incumbent, and the two-integer half (x = 0.5 past an integer, branched
+// into its two points) are all taken: six nodes. Pruning ties stops at four.
+TEST_F(BranchAndBound, NodesThatTieTheIncumbentAreSearched)
+{
+    IntegerProgram p = program(mat(1, 1, {0.0}), vec({0.0}), vec({3.0}), vec({0.0}),
+                               Matrix<double>(0, 1), Vector<double>(), kinds({1}));
+    int nodes = 0;
+    const VectorSoft<double> x = p.solve(nodes);
+    EXPECT_EQ(nodes, 6) << "root, three pushed nodes and the two points of the branched half";
+    ASSERT_EQ(x.getSize(), 1);
+    EXPECT_TRUE(x[0] == 0.0 || x[0] == 1.0 || x[0] == 2.0 || x[0] == 3.0) << x[0];
+    const auto lines = readLines(lastLogName());
+    int branched = 0;
+    for (const std::string& line : lines) branched += line == "Variable branched is 1";
+    EXPECT_EQ(branched, 2) << "the root and the tying two-integer half";
+}
+
 TEST_F(BranchAndBound, LogsAreNumberedByTheProcessCounter)
 {
     IntegerProgram p = onePoint4();

@@ -243,6 +243,35 @@ TEST_F(DoqpLog, UncreatableLogFileDropsTheOutputOnly)
     EXPECT_EQ(qp::logFileCounter.load(), number);
 }
 
+// A failed iteration (predictor direction beyond the direction limit)
+// moves the slacks by a small nudge into the interior, never towards or
+// past zero. On an infeasible row (0 x <= -1) its slack shrinks to the
+// order of the nudge, every later iteration fails, and the slacks of the
+// last iterate must still be positive.
+TEST_F(DoqpLog, FailedIterationsKeepTheSlacksPositive)
+{
+    // min 2x subject to 0 x <= -1, x <= 0, x <= 3, -x <= 3.
+    DenseQp p(1, 4, 0);
+    p.c[0] = 2.0;
+    p.a(0, 0) = 0.0;
+    p.d[0] = -1.0;
+    p.a(1, 0) = 1.0;
+    p.d[1] = 0.0;
+    p.a(2, 0) = 1.0;
+    p.d[2] = 3.0;
+    p.a(3, 0) = -1.0;
+    p.d[3] = 3.0;
+    const QpRun r = solve(p, -21);
+    EXPECT_NE(r.status, 0) << "the problem is infeasible";
+    const std::vector<std::string> lines = splitLines(readFile("var_t.txt"));
+    ASSERT_EQ(lines.size(), 4u);
+    for (const std::string& l : lines) {
+        double t = 0.0;
+        ASSERT_EQ(std::sscanf(l.c_str(), "%lf", &t), 1) << l;
+        EXPECT_GT(t, 0.0) << "slack " << l << " of the last iterate";
+    }
+}
+
 TEST_F(DoqpLog, DumpFilesHoldTheLastIteration)
 {
     const QpRun r = solve(smallProblem(), -21);

@@ -11,6 +11,7 @@
 
 #include "solvers/cholesky_supernodal.h"
 #include "support/sparse_spd.h"
+#include "support/tolerances.h"
 
 namespace chol = QoMathLA::cholesky;
 using qotest::Csr;
@@ -183,9 +184,7 @@ TEST(CholeskyCore, SolvesSpdMatricesToBackwardErrorOfOrderEpsilon)
         for (double& v : b) v = u(rng);
         const std::vector<double> x = solve(fa, b);
         const double eta = qotest::backwardError(c.a, x.data(), b.data());
-        EXPECT_LE(eta, 10.0 * c.a.n * std::numeric_limits<double>::epsilon())
-            << "backward error " << eta;
-        EXPECT_LE(eta, 1e-12);
+        EXPECT_LE(eta, qotest::backwardErrorLimit(c.a.n)) << "backward error " << eta;
     }
 }
 

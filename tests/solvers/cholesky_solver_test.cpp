@@ -12,6 +12,7 @@
 
 #include "QoMathNumerics.h"
 #include "support/sparse_spd.h"
+#include "support/tolerances.h"
 
 using namespace QoMathLA;
 using qotest::Csr;
@@ -209,7 +210,7 @@ TEST(CholeskySolver, SolvesSpdMatricesToBackwardErrorOfOrderEpsilon)
         const Vector<double> x = s.solve(b);
         ASSERT_EQ(x.getSize(), c.second.n);
         const double eta = backwardError(c.second, x, b);
-        EXPECT_LE(eta, 1e-12) << "backward error " << eta;
+        EXPECT_LE(eta, qotest::backwardErrorLimit(c.second.n)) << "backward error " << eta;
         EXPECT_LE(eta, 10.0 * c.second.n * kEps) << "backward error " << eta;
     }
 }
@@ -299,7 +300,7 @@ TEST(CholeskySolver, NotPositiveDefiniteBlockIsReportedAndLeavesNoFactor)
     s.updateValues(sparseOf(a));
     s.factorize(info);
     ASSERT_EQ(info, 0);
-    EXPECT_LE(backwardError(a, s.solve(b), b), 1e-12);
+    EXPECT_LE(backwardError(a, s.solve(b), b), qotest::backwardErrorLimit(a.n));
 }
 
 TEST(CholeskySolver, UpdateValuesRefactorizesOnTheSamePattern)
@@ -315,7 +316,7 @@ TEST(CholeskySolver, UpdateValuesRefactorizesOnTheSamePattern)
     s.factorize(info);
     ASSERT_EQ(info, 0);
     const Vector<double> b = randomRhs(a.n, 7);
-    EXPECT_LE(backwardError(a2, s.solve(b), b), 1e-12);
+    EXPECT_LE(backwardError(a2, s.solve(b), b), qotest::backwardErrorLimit(a2.n));
 
 }
 
@@ -389,5 +390,5 @@ TEST(CholeskySolver, CopiesOwnTheirDataAndWorkAlone)
     early.initialize();
     early.factorize(info);
     ASSERT_EQ(info, 0);
-    EXPECT_LE(backwardError(a, early.solve(b), b), 1e-12);
+    EXPECT_LE(backwardError(a, early.solve(b), b), qotest::backwardErrorLimit(a.n));
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers shared by the dense tests: random matrices and norms.
+// Small helpers shared by the dense tests: random matrices (entries uniform
+// in [-1, 1], filled column by column) and norms.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,6 +32,19 @@ inline Vector<double> randomVector(int n, std::mt19937& rng)
     Vector<double> v(n);
     for (int i = 0; i < n; ++i) v[i] = u(rng);
     return VectorSoft<double>(v);
+}
+
+// The same from a generator of its own.
+inline Matrix<double> randomMatrix(int rows, int cols, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    return randomMatrix(rows, cols, rng);
+}
+
+inline Vector<double> randomVector(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    return randomVector(n, rng);
 }
 
 // Diagonally dominant, so well conditioned.
