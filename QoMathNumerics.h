@@ -16,6 +16,8 @@
 #include "solvers/GaussianSolver.h"
 
 #include "qp/QoQuadraticProgram.h"
+#include "qp/QpProblem.h"
+#include "qp/QpSolver.h"
 
 #include "mip/IntegerProgram.h"
 

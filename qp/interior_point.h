@@ -44,7 +44,13 @@ enum StopCode {
     stopSmallGap = 7,
     stopNoProgress = 8,
     stopNaN = 9,
-    stopSolverFailure = -10
+    stopSolverFailure = -10,
+    // Codes of the certificate, convexity and time tests; each ends the run
+    // with final status 2, whatever the best iterate.
+    stopPrimalInfeasible = 10,
+    stopDualInfeasible = 11,
+    stopNonConvex = 12,
+    stopTimeLimit = 13
 };
 
 // Primal variables w (n), slacks t of the inequality rows (nineq) and
@@ -177,6 +183,12 @@ class QpReport;
 // report's messages; iterations, w and lam receive the best iterate.
 void finishRun(const QpBestIterate& best, int S, int k, QpReport& report, int& status,
                int& iterations, Vector<double>& w, Vector<double>& lam);
+
+// The same decision with the caller's limit and required tolerances (doqp's
+// constants in the overload above); the outputs are left to the caller.
+struct CoreSettings;
+int finalStatus(const QpBestIterate& best, int S, int k, const CoreSettings& settings,
+                QpReport& report);
 
 } // namespace qp
 } // namespace QoMathLA

@@ -6,6 +6,7 @@
 #include <cstdarg>
 
 #include "qp/interior_point.h"
+#include "qp/ip_core.h"
 
 namespace QoMathLA {
 namespace qp {
@@ -27,6 +28,17 @@ QpReport::QpReport(int printLevel) : level(printLevel)
     start = now();
 }
 
+QpReport::QpReport(int printLevel, LogWriter writer_, void* context, const std::string& name)
+    : level(printLevel), writer(writer_), writerContext(context)
+{
+    if (level != 0 && !writer && !name.empty()) {
+        fileName = name;
+        log = std::fopen(name.c_str(), "w");
+        out = log;
+    }
+    start = now();
+}
+
 QpReport::~QpReport()
 {
     if (log) std::fclose(log);
@@ -34,6 +46,26 @@ QpReport::~QpReport()
 
 void QpReport::write(const char* format, ...)
 {
+    if (writer) {
+        if (level == 0) return;
+        char text[512];
+        va_list args;
+        va_start(args, format);
+        const int length = std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        if (length < 0) return;
+        if (static_cast<size_t>(length) < sizeof text) {
+            writer(text, writerContext);
+        } else {
+            std::string longer(static_cast<size_t>(length) + 1, '\0');
+            va_start(args, format);
+            std::vsnprintf(&longer[0], longer.size(), format, args);
+            va_end(args);
+            longer.resize(static_cast<size_t>(length));
+            writer(longer.c_str(), writerContext);
+        }
+        return;
+    }
     if (!out) return;
     va_list args;
     va_start(args, format);
@@ -41,18 +73,21 @@ void QpReport::write(const char* format, ...)
     va_end(args);
 }
 
-void QpReport::dataAnalysis(int n, int m, int meq, int nonzerosC, int nonzerosQ)
+void QpReport::dataAnalysis(int n, int m, int meq, int nonzerosC, int nonzerosQ,
+                            const CoreSettings* settings)
 {
     if (level > -2 && level < 2) return;
+    const CoreSettings defaults;
+    const CoreSettings& s = settings ? *settings : defaults;
     write("Data Analysis\n");
     write("  tau                                 %18.11g\n", tau);
-    write("  dualInfeasibilityTolDesired         %18.11g\n", dualInfeasibilityTolDesired);
-    write("  primalInfeasibilityTolDesired       %18.11g\n", primalInfeasibilityTolDesired);
-    write("  relativeMuTolDesired                %18.11g\n", relativeMuTolDesired);
-    write("  dualInfeasibilityTolRequired        %18.11g\n", dualInfeasibilityTolRequired);
-    write("  primalInfeasibilityTolRequired      %18.11g\n", primalInfeasibilityTolRequired);
-    write("  relativeMuTolRequired               %18.11g\n", relativeMuTolRequired);
-    write("  maxIterations                       %18d\n", maxIterations);
+    write("  dualInfeasibilityTolDesired         %18.11g\n", s.dualInfeasibilityTolDesired);
+    write("  primalInfeasibilityTolDesired       %18.11g\n", s.primalInfeasibilityTolDesired);
+    write("  relativeMuTolDesired                %18.11g\n", s.relativeMuTolDesired);
+    write("  dualInfeasibilityTolRequired        %18.11g\n", s.dualInfeasibilityTolRequired);
+    write("  primalInfeasibilityTolRequired      %18.11g\n", s.primalInfeasibilityTolRequired);
+    write("  relativeMuTolRequired               %18.11g\n", s.relativeMuTolRequired);
+    write("  maxIterations                       %18d\n", s.maxIterations);
     write("  Number of Variables                 %18d\n", n);
     if (level < 0) {
         write("  Number of Equality Contraints       %18d\n", meq);
@@ -110,6 +145,14 @@ void QpReport::stopMessage(int stopCode)
     else if (stopCode == stopRatio) write("Solution is inaccurate.  Large feasibility to gap ratio.\n");
     else if (stopCode == stopStagnation && level > 0)
         write("Solution has converged to an inaccurate value.\n");
+    else if (stopCode == stopPrimalInfeasible)
+        write("Problem is infeasible: a certificate of primal infeasibility was found.\n");
+    else if (stopCode == stopDualInfeasible)
+        write("Problem appears unbounded: a certificate of dual infeasibility was found.\n");
+    else if (stopCode == stopNonConvex)
+        write("Problem is not convex: Q is not positive semidefinite.\n");
+    else if (stopCode == stopTimeLimit)
+        write("Time limit met in interior point.\n");
 }
 
 void QpReport::iterationLimit()

@@ -15,6 +15,10 @@ namespace QoMathLA {
 namespace qp {
 
 struct QpBestIterate;
+struct CoreSettings;
+
+// A caller's log destination: receives each piece of text as it is written.
+using LogWriter = void (*)(const char* text, void* context);
 
 // Process-wide counter behind the log-file names; 0 at load time and
 // advanced (atomically) only by calls that open a log file.
@@ -27,18 +31,25 @@ public:
     // Opens the log file when printLevel < 0 (a file that cannot be created
     // drops the output) and starts the clock when printLevel != 0.
     explicit QpReport(int printLevel);
+    // The report at printLevel written to `writer` (or, when it is null, to
+    // the file fileName, created or truncated; nothing when that is empty
+    // too). No numbered log file, no dumps: those belong to doqp's levels.
+    QpReport(int printLevel, LogWriter writer, void* context, const std::string& fileName);
     // Closes the log file, on every way out of the core.
     ~QpReport();
     QpReport(const QpReport&) = delete;
     QpReport& operator=(const QpReport&) = delete;
 
     bool active() const { return level != 0; }
-    bool dumping() const { return level <= -21; }
+    bool dumping() const { return level <= -21 && !writer; }
     bool toFile() const { return level < 0; }
     // Name of the log file (empty when none was opened).
     const std::string& logFileName() const { return fileName; }
 
-    void dataAnalysis(int n, int m, int meq, int nonzerosC, int nonzerosQ);
+    // The limit and tolerances printed are doqp's constants, or those of
+    // `settings` when given.
+    void dataAnalysis(int n, int m, int meq, int nonzerosC, int nonzerosQ,
+                      const CoreSettings* settings = nullptr);
     // One table line (the header lines first at k = 0); flushed in the file.
     void iterationLine(int k, double P, double D, double relMu, double pinf, double dinf);
     void stepLengths(double alphaP, double alphaD);
@@ -66,6 +77,8 @@ private:
     void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     int level;
+    LogWriter writer = nullptr;
+    void* writerContext = nullptr;
     std::FILE* log = nullptr;  // the log file, or null
     std::FILE* out = nullptr;  // where the report goes (log, stdout or null)
     std::string fileName;

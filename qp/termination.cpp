@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "qp/interior_point.h"
+#include "qp/ip_core.h"
 #include "qp/report.h"
 
 namespace QoMathLA {
@@ -86,12 +87,22 @@ void nanTest(double P, int k, int& status)
     if (k > 2 && std::isnan(P)) status = stopNaN;
 }
 
-void finishRun(const QpBestIterate& best, int S, int k, QpReport& report, int& status,
-               int& iterations, Vector<double>& w, Vector<double>& lam)
+int finalStatus(const QpBestIterate& best, int S, int k, const CoreSettings& settings,
+                QpReport& report)
 {
-    if (S != stopConverged) {
-        if (best.bestRelMu < relativeMuTolRequired && best.bestPinf < primalInfeasibilityTolRequired &&
-            best.bestDinf < dualInfeasibilityTolRequired) {
+    int status = 0;
+    const bool conclusive = S == stopPrimalInfeasible || S == stopDualInfeasible ||
+                            S == stopNonConvex || S == stopTimeLimit;
+    if (conclusive) {
+        // A certificate, a non-convex objective or the clock decides, not
+        // the tolerances of the best iterate (an unbounded problem's best
+        // iterate can meet them far out).
+        status = 2;
+        report.stopMessage(S);
+    } else if (S != stopConverged) {
+        if (best.bestRelMu < settings.relativeMuTolRequired &&
+            best.bestPinf < settings.primalInfeasibilityTolRequired &&
+            best.bestDinf < settings.dualInfeasibilityTolRequired) {
             status = -1;
             report.requiredTolerancesMet();
         } else {
@@ -99,13 +110,20 @@ void finishRun(const QpBestIterate& best, int S, int k, QpReport& report, int& s
             report.stopMessage(S);
         }
     }
-    if (k >= maxIterations) {
+    if (!conclusive && k >= settings.maxIterations) {
         report.iterationLimit();
         status = 1;
     } else if (S == stopConverged) {
         report.converged();
         status = 0;
     }
+    return status;
+}
+
+void finishRun(const QpBestIterate& best, int S, int k, QpReport& report, int& status,
+               int& iterations, Vector<double>& w, Vector<double>& lam)
+{
+    status = finalStatus(best, S, k, CoreSettings(), report);
     iterations = k;
     w = best.iterate.w;
     lam = best.iterate.lam;

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <limits>
 #include <iostream>
 #include <memory>
 
@@ -27,6 +28,8 @@ struct QpOptions {
     std::string solutionPath;
     std::string svgPath;
     std::string format = "auto";
+    int maxIterations = 2000;
+    double timeLimit = std::numeric_limits<double>::infinity();
 };
 
 qoio::MpsFormat mpsFormat(const std::string& name)
@@ -63,15 +66,23 @@ int runQpCommand(const QpOptions& o)
 
     QpRunOptions run;
     run.printLevel = o.json && !o.printLevelGiven ? 0 : o.printLevel;
-    run.logTo = o.json ? OutputTee::PassOn::StandardError : OutputTee::PassOn::StandardOutput;
+    run.logToStandardError = o.json;
     run.wantTable = static_cast<bool>(svgFile);
+    run.maxIterations = o.maxIterations;
+    run.timeLimit = o.timeLimit;
 
     if (!o.json) {
         std::printf("Problem %s (%s): %d variables, %d rows\n", model.name.empty() ? "(unnamed)" : model.name.c_str(),
                     name.c_str(), model.numCols(), model.numRows());
         std::fflush(stdout);
     }
-    QpRunResult r = runQp(model, run);
+    QpRunResult r;
+    try {
+        r = runQp(model, run);
+    } catch (const std::invalid_argument& e) {
+        // a limit beyond infinity on its required side, a non-convex objective
+        throw UsageError(name + ": " + e.what());
+    }
     const bool usable = qpStatusUsable(r.status);
 
     const std::string emptyRowNote =
@@ -79,7 +90,8 @@ int runQpCommand(const QpOptions& o)
         "which changes nothing in the feasible set";
     if (o.json) {
         JsonObject j;
-        j.add("problem", model.name).add("status", r.status).add("status_meaning", qpStatusMeaning(r.status));
+        j.add("problem", model.name).add("status", r.status).add("solver_status", QoMathLA::qpStatusName(r.solverStatus));
+        j.add("status_meaning", qpStatusMeaning(r.solverStatus));
         j.add("usable", usable).add("iterations", r.iterations).add("objective", r.objective);
         j.add("primal_residual", r.primalResidual).add("dual_residual", r.dualResidual).add("seconds", r.seconds);
         if (r.addedEmptyRow) j.add("note", emptyRowNote);
@@ -87,6 +99,8 @@ int runQpCommand(const QpOptions& o)
         if (o.full) {
             j.add("columns", model.colNames).add("x", r.x);
             j.add("rows", model.rowNames).add("lambda", r.rowMultipliers).add("bound_multipliers", r.boundMultipliers);
+            if (!r.certificateY.empty()) j.add("certificate_rows", r.certificateY).add("certificate_bounds", r.certificateZ);
+            if (!r.certificateX.empty()) j.add("certificate_direction", r.certificateX);
         }
         std::cout << j.str() << "\n";
     } else {
@@ -94,7 +108,7 @@ int runQpCommand(const QpOptions& o)
         if (r.addedEmptyRow) std::printf("Note: %s.\n", emptyRowNote.c_str());
         std::printf("Solver form: %d rows (%d equalit%s), print level %d%s%s\n", r.solverRows, r.solverEqualities,
                     r.solverEqualities == 1 ? "y" : "ies", run.printLevel, r.logFile.empty() ? "" : ", log in ", r.logFile.c_str());
-        std::printf("Status               %d (%s)\n", r.status, qpStatusMeaning(r.status));
+        std::printf("Status               %d (%s)\n", r.status, qpStatusMeaning(r.solverStatus));
         std::printf("Iterations           %d\n", r.iterations);
         std::printf("Objective            %s\n", fmt("%.12g", r.objective).c_str());
         std::printf("Max primal residual  %s (largest violation of a row or bound)\n", fmt("%.3e", r.primalResidual).c_str());
@@ -118,7 +132,7 @@ int runQpCommand(const QpOptions& o)
     std::cout.flush();
     if (!usable) {
         std::cerr << "qomath: " << name << ": no usable solution (status " << r.status << ": "
-                  << qpStatusMeaning(r.status) << ")" << (solutionFile ? "; no solution file written" : "") << std::endl;
+                  << qpStatusMeaning(r.solverStatus) << ")" << (solutionFile ? "; no solution file written" : "") << std::endl;
         return kExitNoResult;
     }
     return kExitUsable;
@@ -134,8 +148,8 @@ Command addQpCommand(CLI::App& app)
     sub->add_option("FILE", o->path, "QPS/MPS file ('-' reads standard input)")->required()->type_name("");
     CLI::Option* level = sub->add_option("--print-level", o->printLevel,
                                          "solver output: 0 silent, 1 the iteration log on standard output (default),\n"
-                                         "2-4 adds the data summary, 5+ the step lengths; negative: log to the\n"
-                                         "numbered file doqpNNNNNNNN.dat in the working directory");
+                                         "2-4 adds the data summary, 5+ the step lengths; negative: the same log\n"
+                                         "into the file doqp00000001.dat in the working directory");
     level->type_name("N");
     sub->add_flag("--json", o->json,
                   "print one JSON object instead (status, iterations, objective, residuals,\n"
@@ -145,6 +159,12 @@ Command addQpCommand(CLI::App& app)
         ->type_name("FILE");
     sub->add_option("--svg", o->svgPath, "draw the run's convergence (relative infeasibilities and gap) as SVG")
         ->type_name("FILE");
+    sub->add_option("--max-iterations", o->maxIterations, "iteration limit of the solver (default 2000)")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
+    sub->add_option("--time-limit", o->timeLimit, "wall-clock limit of the solve in seconds (default none)")
+        ->type_name("SECONDS")
+        ->check(CLI::NonNegativeNumber);
     sub->add_option("--mps-format", o->format, "auto (default), fixed or free")
         ->check(CLI::IsMember({"auto", "fixed", "free"}));
     sub->callback([o, level] { o->printLevelGiven = level->count() > 0; });

@@ -1,15 +1,12 @@
 #include "qp_run.h"
 
-#include "QoMathNumerics.h"
-#include "qp/QoQuadraticProgram.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <memory>
-#include <sstream>
+#include <tuple>
+
+#include "io/qp_form.h"
 
 using namespace QoMathLA;
 
@@ -17,35 +14,47 @@ namespace qomath_tool {
 
 namespace {
 
-SparseMatrix<double> toSparse(const qoio::CsrMatrix& m)
+constexpr double infinity = 1e20;  // the readers' and the solver's "no limit"
+
+// Compressed columns from triplets (duplicates summed); with upperOnly only
+// the entries on or above the diagonal.
+CscMatrix compress(int rows, int cols, const qoio::Triplets& t, double scale, bool upperOnly)
 {
-    return SparseMatrix<double>::fromCompressedRows(m.rows, m.cols, m.rowStart.data(), m.colIndex.data(),
-                                                    m.value.data());
+    std::vector<std::tuple<int, int, double>> e;
+    for (size_t k = 0; k < t.size(); ++k)
+        if (!upperOnly || t.row[k] <= t.col[k]) e.emplace_back(t.col[k], t.row[k], scale * t.value[k]);
+    std::sort(e.begin(), e.end(), [](const auto& a, const auto& b) {
+        return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) < std::get<0>(b) : std::get<1>(a) < std::get<1>(b);
+    });
+    CscMatrix a;
+    a.rows = rows;
+    a.cols = cols;
+    a.colStart.assign(static_cast<size_t>(cols) + 1, 0);
+    for (size_t k = 0; k < e.size(); ++k) {
+        const int j = std::get<0>(e[k]), i = std::get<1>(e[k]);
+        if (k > 0 && std::get<0>(e[k - 1]) == j && std::get<1>(e[k - 1]) == i) {
+            a.values.back() += std::get<2>(e[k]);
+            continue;
+        }
+        a.rowIndex.push_back(i);
+        a.values.push_back(std::get<2>(e[k]));
+        ++a.colStart[static_cast<size_t>(j) + 1];
+    }
+    for (int j = 0; j < cols; ++j) a.colStart[static_cast<size_t>(j) + 1] += a.colStart[static_cast<size_t>(j)];
+    return a;
 }
 
-// Residuals of the converted problem, which has the model's units: rows
-// C w = d / C w <= d, and the stationarity Q w + c + C' lambda = 0.
-void residuals(const qoio::QpForm& f, const std::vector<double>& w, const std::vector<double>& lambda,
-               double& primal, double& dual)
+void writeTo(const char* text, void* stream) { std::fputs(text, static_cast<std::FILE*>(stream)); }
+
+// doqp's numbering of an outcome, for the callers that test status < 1.
+int doqpNumber(QpStatus s)
 {
-    primal = 0.0;
-    std::vector<double> g(f.c);
-    for (int i = 0; i < f.Q.rows; ++i)
-        for (int p = f.Q.rowStart[static_cast<size_t>(i)]; p < f.Q.rowStart[static_cast<size_t>(i) + 1]; ++p)
-            g[static_cast<size_t>(i)] += f.Q.value[static_cast<size_t>(p)] * w[static_cast<size_t>(f.Q.colIndex[static_cast<size_t>(p)])];
-    for (int i = 0; i < f.C.rows; ++i) {
-        double ax = 0.0;
-        for (int p = f.C.rowStart[static_cast<size_t>(i)]; p < f.C.rowStart[static_cast<size_t>(i) + 1]; ++p) {
-            const size_t j = static_cast<size_t>(f.C.colIndex[static_cast<size_t>(p)]);
-            ax += f.C.value[static_cast<size_t>(p)] * w[j];
-            g[j] += f.C.value[static_cast<size_t>(p)] * lambda[static_cast<size_t>(i)];
-        }
-        double r = ax - f.d[static_cast<size_t>(i)];
-        primal = std::max(primal, i < f.numEqualities ? std::fabs(r) : std::max(r, 0.0));
-        if (std::isnan(r)) primal = NAN;
+    switch (s) {
+    case QpStatus::optimal: return 0;
+    case QpStatus::optimalInaccurate: return -1;
+    case QpStatus::iterationLimit: return 1;
+    default: return 2;
     }
-    dual = 0.0;
-    for (double v : g) dual = std::isnan(v) ? NAN : std::max(dual, std::fabs(v));
 }
 
 } // namespace
@@ -61,69 +70,91 @@ const char* qpStatusMeaning(int status)
     }
 }
 
+const char* qpStatusMeaning(QpStatus status)
+{
+    switch (status) {
+    case QpStatus::optimal: return "converged: every desired tolerance met";
+    case QpStatus::optimalInaccurate: return "usable: the required tolerances are met, not every desired one";
+    case QpStatus::primalInfeasible: return "primal infeasible: a certificate shows that no point meets every row and bound";
+    case QpStatus::dualInfeasible: return "dual infeasible: a direction of unbounded descent was found (unbounded if feasible)";
+    case QpStatus::iterationLimit: return "the iteration limit was reached";
+    case QpStatus::timeLimit: return "the time limit was reached";
+    case QpStatus::numericalFailure: return "ended without meeting the required tolerances";
+    }
+    return "unknown status";
+}
+
 QpRunResult runQp(const qoio::QpModel& model, const QpRunOptions& options)
 {
     QpRunResult out;
-    qoio::QpForm form = qoio::toQpForm(model);
-    qoio::QpForm solverForm = form;
-    if (solverForm.C.rows == solverForm.numEqualities) {
-        // doqp needs an inequality row; 0'w <= 1 holds everywhere.
-        solverForm.C.rows += 1;
-        solverForm.C.rowStart.push_back(solverForm.C.rowStart.back());
-        solverForm.d.push_back(1.0);
-        out.addedEmptyRow = true;
-    }
-    out.solverRows = solverForm.C.rows;
-    out.solverEqualities = solverForm.numEqualities;
+    const int m = model.numRows(), n = model.numCols();
+    const double sign = model.maximize ? -1.0 : 1.0;  // a maximum is the minimum of the negation
 
-    SparseMatrix<double> Q = toSparse(solverForm.Q), C = toSparse(solverForm.C);
-    Vector<double> c(static_cast<int>(solverForm.c.size()), solverForm.c.data());
-    Vector<double> d(static_cast<int>(solverForm.d.size()), solverForm.d.data());
-    Vector<double> x, lambda;
-    const int numEqualities = solverForm.numEqualities;
-    int iterations = 0, status = 0;
-
-    // With a chart wanted and a positive print level, the table is read from
-    // standard output on its way through; with a negative level from the log
-    // file; with level 0 the solver prints at level 1 into the capture only.
-    int printLevel = options.printLevel;
-    OutputTee::PassOn passOn = options.logTo;
-    if (options.wantTable && printLevel == 0) {
-        printLevel = 1;
-        passOn = OutputTee::PassOn::Nothing;
-    }
-    const bool capture = printLevel > 0 && (options.wantTable || passOn != OutputTee::PassOn::StandardOutput);
-
-    auto start = std::chrono::steady_clock::now();
-    {
-        std::unique_ptr<OutputTee> tee;
-        if (capture) tee = std::make_unique<OutputTee>(passOn);
-        QoQuadraticProgram::doqp(Q, c, C, d, x, lambda, numEqualities, printLevel, iterations, status);
-        if (tee && options.wantTable) out.table = parseIterationTable(tee->stop());
-    }
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (printLevel < 0) {
-        // The tool makes one solve per process: the solver's first log file.
-        out.logFile = "doqp00000001.dat";
-        if (options.wantTable) {
-            std::ifstream in(out.logFile);
-            std::ostringstream text;
-            text << in.rdbuf();
-            out.table = parseIterationTable(text.str());
+    QpProblem p;
+    p.P = compress(n, n, model.Q, sign, true);
+    p.A = compress(m, n, model.A, 1.0, false);
+    p.q.resize(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) p.q[static_cast<size_t>(j)] = sign * model.c[static_cast<size_t>(j)];
+    p.c0 = sign * model.c0;
+    p.l = model.rowLower;
+    p.u = model.rowUpper;
+    p.lb = model.colLower;
+    p.ub = model.colUpper;
+    for (int j = 0; j < n; ++j)
+        if (model.isSemiContinuous[static_cast<size_t>(j)]) {  // relaxed to [min(lo, 0), max(up, 0)]
+            p.lb[static_cast<size_t>(j)] = std::min(p.lb[static_cast<size_t>(j)], 0.0);
+            p.ub[static_cast<size_t>(j)] = std::max(p.ub[static_cast<size_t>(j)], 0.0);
         }
+
+    // What the solver works with: an equality per l = u, a row per finite
+    // side otherwise (0'x <= 1 when there is none).
+    auto count = [&](double lo, double up) {
+        if (lo == up) {
+            ++out.solverEqualities;
+            return;
+        }
+        out.solverRows += (lo > -infinity) + (up < infinity);
+    };
+    for (int i = 0; i < m; ++i) count(p.l[static_cast<size_t>(i)], p.u[static_cast<size_t>(i)]);
+    for (int j = 0; j < n; ++j) count(p.lb[static_cast<size_t>(j)], p.ub[static_cast<size_t>(j)]);
+    out.addedEmptyRow = out.solverRows == 0;
+    out.solverRows += out.solverEqualities + (out.addedEmptyRow ? 1 : 0);
+
+    QpSettings settings;
+    settings.maxIterations = options.maxIterations;
+    settings.timeLimit = options.timeLimit;
+    settings.printLevel = options.printLevel;
+    if (options.printLevel > 0) {
+        settings.logCallback = writeTo;
+        settings.logContext = options.logToStandardError ? stderr : stdout;
+    } else if (options.printLevel < 0) {
+        settings.logFile = options.logFileName;
+        out.logFile = options.logFileName;
+    }
+    if (options.wantTable) {
+        settings.observer = recordIteration;
+        settings.observerContext = &out.table;
     }
 
-    out.status = status;
-    out.iterations = iterations;
-    out.x.resize(static_cast<size_t>(x.getSize()));
-    for (int i = 0; i < x.getSize(); ++i) out.x[static_cast<size_t>(i)] = x[i];
-    std::vector<double> lam(static_cast<size_t>(lambda.getSize()));
-    for (int i = 0; i < lambda.getSize(); ++i) lam[static_cast<size_t>(i)] = lambda[i];
-    lam.resize(static_cast<size_t>(form.C.rows));  // the added row's multiplier is not the model's
+    const auto start = std::chrono::steady_clock::now();
+    QpSolver solver;
+    solver.setup(p, settings);
+    const QpResult& r = solver.solve();
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fflush(stdout);
 
+    out.solverStatus = r.status;
+    out.status = doqpNumber(r.status);
+    out.iterations = r.iterations;
+    out.x = r.x;
+    out.rowMultipliers = r.y;
+    out.boundMultipliers = r.z;
+    out.certificateY = r.certificateY;
+    out.certificateZ = r.certificateZ;
+    out.certificateX = r.certificateX;
     out.objective = qoio::evaluateObjective(model, out.x);
-    residuals(form, out.x, lam, out.primalResidual, out.dualResidual);
-    qoio::modelMultipliers(form, lam, model.numRows(), model.numCols(), out.rowMultipliers, out.boundMultipliers);
+    out.primalResidual = r.primalResidual;
+    out.dualResidual = r.dualResidual;
     return out;
 }
 

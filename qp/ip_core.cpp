@@ -1,0 +1,247 @@
+// The interior-point core: Mehrotra predictor-corrector iteration on the
+// scaled problem, one factorization of the Newton matrix per iteration and
+// two solves with it, until a termination test, a certificate, a limit or a
+// solver failure ends the run.
+#include "qp/ip_core.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "qp/newton_solver.h"
+#include "qp/report.h"
+
+namespace QoMathLA {
+namespace qp {
+
+namespace {
+
+double oneNorm(const Vector<double>& v)
+{
+    double a = 0.0;
+    const double* x = v.getData();
+    for (int i = 0, n = v.getSize(); i < n; ++i) a += std::fabs(x[i]);
+    return a;
+}
+
+// The scales of the problem's numbers that a certificate's radius is held
+// against besides the iterate's size: max_i |d_i| / ||C_i||_inf (every
+// point meeting row i as an equality has at least that 1-norm) and
+// max_j |c_j| / ||C(:, j)||_inf for the multipliers.
+double rowScale(const SparseMatrix<double>& A, const Vector<double>& b)
+{
+    const int* count = A.getIndexData() + 4;
+    const double* val = A.getValueData();
+    double scale = 0.0;
+    for (int i = 0, k = 0; i < A.rows; ++i) {
+        double largest = 0.0;
+        for (const int end = k + count[i]; k < end; ++k) largest = std::max(largest, std::fabs(val[k]));
+        if (largest > 0.0) scale = std::max(scale, std::fabs(b[i]) / largest);
+    }
+    return scale;
+}
+
+// Iterations over which an infeasibility must have stalled before a
+// certificate is looked for: the first iterates are far from the scale of
+// the problem's solutions.
+constexpr int stallWindow = 2;
+bool stalled(const std::vector<double>& history, int k, double tolerance)
+{
+    return k >= stallWindow && history[static_cast<size_t>(k)] > tolerance &&
+           history[static_cast<size_t>(k)] >= 0.1 * history[static_cast<size_t>(k - stallWindow)];
+}
+
+} // namespace
+
+void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& solver,
+             const QpIterate* start, bool checkConvexity, QpReport& report, CoreOutcome& out)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool timed = std::isfinite(settings.timeLimit);
+    const Clock::time_point clockStart = timed ? Clock::now() : Clock::time_point();
+
+    const SparseMatrix<double>& Q = p.Q;
+    const SparseMatrix<double>& C = p.C;
+    const int n = C.cols;
+    const int m = C.rows;
+    const int meq = p.meq;
+    const int nineq = m - meq;
+
+    QpIterate x = start ? *start : startingPoint(n, m, meq);
+    QpResiduals res(n, m, meq);
+    Vector<double> rhs(n + m);
+    const int historyLength = std::max(settings.maxIterations, 0) + 1;
+    Vector<double> objectiveHistory(historyLength);
+    objectiveHistory.fill(0.0);
+    std::vector<double> pinfHistory(static_cast<size_t>(historyLength)),
+        dinfHistory(static_cast<size_t>(historyLength));
+    QpIterate predictor(n, m, meq), corrector(n, m, meq);
+    QpBestIterate& best = out.best;
+    best = QpBestIterate();
+    best.iterate = x;
+    out.certificateKind = CertificateKind::none;
+
+    const bool dumps = report.dumping();
+    double ratio10 = 0.0;
+    QpMeasures q;
+    Vector<double> diagonal(nineq);
+    IterationInfo info;
+    const double primalScale = rowScale(C, p.d), dualScale = rowScale(p.Ct, p.c);
+    int status = stopContinue;
+    int k = 0;
+    if (checkConvexity && !positiveSemidefinite(Q)) status = stopNonConvex;
+    for (; status == stopContinue; ++k) {
+        if (k >= settings.maxIterations) break;
+        if (timed && std::chrono::duration<double>(Clock::now() - clockStart).count() >=
+                         settings.timeLimit) {
+            status = stopTimeLimit;
+            break;
+        }
+        replaceExactZeros(x, meq);
+
+        computeResiduals(Q, p.c, C, p.Ct, p.d, x, res, meq, q.pinf, q.mu, q.dinf, q.P, q.D);
+        q.relMu = q.mu / std::max(1.0, std::fabs(q.P));
+        q.merit = q.relMu + q.pinf;
+        updateBestIterate(best, x, q, k);
+
+        if (k == 0) report.dataAnalysis(n, m, meq, C.nonzeros, Q.nonzeros, &settings);
+        report.iterationLine(k, q.P, q.D, q.relMu, q.pinf, q.dinf);
+        if (settings.observer) {
+            info.iteration = k;
+            info.primalObjective = q.P;
+            info.dualObjective = q.D;
+            info.relativeMu = q.relMu;
+            info.primalInfeasibility = q.pinf;
+            info.dualInfeasibility = q.dinf;
+            settings.observer(info, settings.observerContext);
+        }
+
+        checkConvergence(q.merit, best.bestMerit, k, best.bestIter, q.relMu, q.pinf, q.dinf, q.D,
+                         q.P, objectiveHistory, ratio10, best.bestPinf, status);
+        nanTest(q.P, k, status);
+        if (status != stopContinue) break;
+
+        // The iterate itself as a certificate: multipliers that grow along a
+        // Farkas ray, or primal variables that run off along a direction of
+        // unbounded descent.
+        pinfHistory[static_cast<size_t>(k)] = q.pinf;
+        dinfHistory[static_cast<size_t>(k)] = q.dinf;
+        const bool primalStalled =
+            stalled(pinfHistory, k, settings.primalInfeasibilityTolRequired);
+        const bool dualStalled = stalled(dinfHistory, k, settings.dualInfeasibilityTolDesired);
+        const double sizeW = std::max(oneNorm(x.w), primalScale);
+        const double sizeLam = std::max(oneNorm(x.lam), dualScale);
+        if (primalStalled && primalInfeasibilityCertificate(p, x.lam, sizeW, out.certificate)) {
+            status = stopPrimalInfeasible;
+            out.certificateKind = CertificateKind::primalInfeasible;
+            break;
+        }
+        if (dualStalled && dualInfeasibilityCertificate(p, x.w, sizeLam, out.certificate)) {
+            status = stopDualInfeasible;
+            out.certificateKind = CertificateKind::dualInfeasible;
+            break;
+        }
+
+        if (!solver.analysed()) {
+            // The analysis finds a structurally singular Newton matrix; that
+            // is numerical trouble of the problem, reported through status
+            // like a failing factorization.
+            auto t0 = report.now();
+            try {
+                solver.analyse();
+            } catch (...) {
+                status = stopSolverFailure;
+                break;
+            }
+            report.symbolicTime = report.seconds(t0, report.now());
+        }
+
+        // Newton matrix of this iterate: diagonal t ./ lam_ineq
+        {
+            const double* t = x.t.getData();
+            const double* lam = x.lam.getData() + meq;
+            double* g = diagonal.getData();
+            for (int i = 0; i < nineq; ++i) g[i] = t[i] / lam[i];
+        }
+        double amax;
+        try {
+            auto t0 = report.now();
+            solver.factorize(diagonal);
+            auto t1 = report.now();
+            report.numericTime += report.seconds(t0, t1);
+
+            // predictor (affine-scaling) direction
+            assembleRightHandSide(res, x, meq, rhs);
+            if (dumps) dumpVector(rhs, "affine_rhs.txt");
+            solver.solve(rhs);
+            if (dumps) dumpVector(rhs, "affine_sol.txt");
+            amax = largestMagnitude(rhs);
+            report.solutionTime += report.seconds(t1, report.now());
+        } catch (...) {
+            status = stopSolverFailure;
+            break;
+        }
+        extractDirection(rhs, res, x, meq, predictor);
+        if (dumps) dumpVector(predictor.t, "affine_t.txt");
+
+        QpIterate trial(x);
+        double aP, aD;
+        maxStepToBoundary(trial, predictor, meq, aP, aD);
+        takeStep(trial, predictor, aP, aD);
+        const double target = centeringTarget(trial, aP, aD, meq);
+
+        // corrector: second-order and centring terms only
+        correctorResiduals(res, predictor, target, meq);
+        assembleRightHandSide(res, x, meq, rhs);
+        if (dumps) dumpVector(rhs, "corrector_rhs.txt");
+        solver.solve(rhs);
+        if (dumps) dumpVector(rhs, "corrector_sol.txt");
+        extractDirection(rhs, res, x, meq, corrector);
+        if (dumps) dumpVector(corrector.t, "corrector_t.txt");
+
+        takeStep(corrector, predictor, 1.0, 1.0);  // combined direction
+        double alphaP, alphaD;
+        finalStepLengths(x, corrector, tau, meq, alphaP, alphaD);
+        report.stepLengths(alphaP, alphaD);
+
+        // The directions as certificates: when the iteration can no longer
+        // move (the direction-size limit below freezes it), the direction
+        // still points along the ray.
+        if (primalStalled &&
+            primalInfeasibilityCertificate(p, corrector.lam, sizeW, out.certificate)) {
+            status = stopPrimalInfeasible;
+            out.certificateKind = CertificateKind::primalInfeasible;
+            break;
+        }
+        if (dualStalled && dualInfeasibilityCertificate(p, corrector.w, sizeLam, out.certificate)) {
+            status = stopDualInfeasible;
+            out.certificateKind = CertificateKind::dualInfeasible;
+            break;
+        }
+
+        objectiveHistory[k] = q.P;
+        if (amax < directionLimit) {
+            takeStep(x, corrector, alphaP, alphaD);
+            info.stepPrimal = alphaP;
+            info.stepDual = alphaD;
+        } else {
+            double* t = x.t.getData();
+            for (int i = 0; i < nineq; ++i) t[i] += slackNudge;
+            info.stepPrimal = info.stepDual = 0.0;
+        }
+        if (dumps) {
+            dumpVector(x.w, "var_w.txt");
+            dumpVector(x.lam, "var_lam.txt");
+            dumpVector(x.t, "var_t.txt");
+        }
+    }
+
+    report.summary(best);
+    out.stopCode = status;
+    out.iterations = k;
+    out.status = finalStatus(best, status, k, settings, report);
+}
+
+} // namespace qp
+} // namespace QoMathLA
