@@ -1,10 +1,9 @@
 // SparseLU and SparseCholesky: factorize once, solve many right-hand sides,
 // refactorize with new values on the same pattern. Each object holds the
-// library solver (which keeps its own copy of the matrix) and a mutex: the
-// GIL is released while the library works, and one solver's work arrays
-// must not be used by two threads at once.
+// library solver, which keeps its own copy of the matrix. The GIL is
+// released while the library works; the Python layer holds a lock per
+// object, since one solver's work arrays must not serve two threads at once.
 #include <cmath>
-#include <mutex>
 
 #include "native_support.h"
 
@@ -44,7 +43,6 @@ public:
         : n(n), matrix(sparseFromCsr(n, n, indptr, indices, data, "A"))
     {
         py::gil_scoped_release release;
-        std::lock_guard<std::mutex> lock(mutex);
         solver = GaussianSolver(matrix);
         try {
             solver.initialize();
@@ -56,7 +54,6 @@ public:
 
     py::array_t<double> solve(const RealArray& b)
     {
-        std::lock_guard<std::mutex> lock(mutex);
         return solveColumns(n, b, [&](const Vector<double>& c) { return solver.solve(c); });
     }
 
@@ -70,7 +67,6 @@ public:
         for (int k = 0; k < matrix.nonzeros; ++k)
             if (!std::isfinite(v[k])) badArgument("values", "entries must be finite");
         py::gil_scoped_release release;
-        std::lock_guard<std::mutex> lock(mutex);
         double* stored = solver.matrix.getValueData();
         for (int k = 0; k < matrix.nonzeros; ++k) stored[k] = v[k];
         try {
@@ -87,7 +83,6 @@ private:
     int n;
     SparseMatrix<double> matrix;
     GaussianSolver solver;
-    std::mutex mutex;
 };
 
 class SparseCholesky {
@@ -96,7 +91,6 @@ public:
         : n(n), matrix(sparseFromCsr(n, n, indptr, indices, data, "A"))
     {
         py::gil_scoped_release release;
-        std::lock_guard<std::mutex> lock(mutex);
         try {
             solver = CholeskySolver(matrix);
         } catch (const xmsg&) {
@@ -108,7 +102,6 @@ public:
 
     py::array_t<double> solve(const RealArray& b)
     {
-        std::lock_guard<std::mutex> lock(mutex);
         return solveColumns(n, b, [&](const Vector<double>& c) { return solver.solve(c); });
     }
 
@@ -123,7 +116,6 @@ public:
         double* stored = updated.getValueData();
         for (int k = 0; k < matrix.nonzeros; ++k) stored[k] = v[k];
         py::gil_scoped_release release;
-        std::lock_guard<std::mutex> lock(mutex);
         solver.updateValues(updated);
         factorize();
     }
@@ -145,7 +137,6 @@ private:
     int n;
     SparseMatrix<double> matrix;
     CholeskySolver solver;
-    std::mutex mutex;
 };
 
 } // namespace

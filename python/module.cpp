@@ -9,4 +9,5 @@ PYBIND11_MODULE(_native, m)
     qomath_py::bindLinearSolvers(m);
     qomath_py::bindAnalysis(m);
     qomath_py::bindReaders(m);
+    qomath_py::bindQp(m);
 }

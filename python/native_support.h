@@ -41,5 +41,6 @@ void registerExceptions(py::module_& m);
 void bindLinearSolvers(py::module_& m);
 void bindAnalysis(py::module_& m);
 void bindReaders(py::module_& m);
+void bindQp(py::module_& m);
 
 } // namespace qomath_py

@@ -1,5 +1,6 @@
-"""QoMathNumerics from Python: sparse linear solvers, gain-matrix screening
-and QPS reading, with NumPy arrays and SciPy sparse matrices in and out.
+"""QoMathNumerics from Python: the interior-point QP solver (QpSolver,
+solve_qp), sparse linear solvers, gain-matrix screening and QPS reading,
+with NumPy arrays and SciPy sparse matrices in and out.
 
 Matrices may be given as any ``scipy.sparse`` format or as dense NumPy
 arrays; they are converted once, on entry, and the caller's arrays are never
@@ -13,6 +14,8 @@ different objects.
 """
 from __future__ import annotations
 
+import enum
+import threading
 from dataclasses import dataclass
 from typing import Optional, Sequence
 
@@ -23,6 +26,10 @@ from . import _native
 from ._native import ParseError, SolverError
 
 __all__ = [
+    "QpStatus",
+    "QpResult",
+    "QpSolver",
+    "solve_qp",
     "ParseError",
     "SolverError",
     "SparseLU",
@@ -79,6 +86,7 @@ class _Factorization:
         self._solver = self._native_type(M.shape[0], indptr, indices, data)
         # only the pattern is kept here; the values live in the native solver
         self._indptr, self._indices, self._shape = indptr, indices, M.shape
+        self._lock = threading.Lock()
 
     @property
     def shape(self):
@@ -89,14 +97,16 @@ class _Factorization:
         b = np.asarray(b, dtype=np.float64)
         if not np.all(np.isfinite(b)):
             raise ValueError("b: entries must be finite")
-        return self._solver.solve(np.ascontiguousarray(b))
+        with self._lock:
+            return self._solver.solve(np.ascontiguousarray(b))
 
     def refactorize(self, values) -> None:
         """Factorizes new values on the same pattern: a matrix with the same
         sparsity pattern, or the data array in canonical CSR order (sorted
         column indices, duplicates summed)."""
-        self._solver.refactorize(
-            _values_for(self._indptr, self._indices, self._shape, values, "values"))
+        v = _values_for(self._indptr, self._indices, self._shape, values, "values")
+        with self._lock:
+            self._solver.refactorize(v)
 
 
 class SparseLU(_Factorization):
@@ -229,3 +239,191 @@ def read_qps(path) -> QpData:
                   d["row_names"], d["col_names"], d["row_types"],
                   d["is_integer"].astype(bool), d["is_semicontinuous"].astype(bool),
                   d["maximize"], d["objective_name"])
+
+
+class QpStatus(enum.Enum):
+    """How a QP solve ended."""
+    OPTIMAL = "optimal"                        # every desired tolerance met
+    OPTIMAL_INACCURATE = "optimal_inaccurate"  # stopped early; required tolerances met
+    PRIMAL_INFEASIBLE = "primal_infeasible"    # certificate_y, certificate_z
+    DUAL_INFEASIBLE = "dual_infeasible"        # unbounded: certificate_x
+    ITERATION_LIMIT = "iteration_limit"
+    TIME_LIMIT = "time_limit"
+    NUMERICAL_FAILURE = "numerical_failure"
+
+
+@dataclass
+class QpResult:
+    """The result of a QP solve, in the problem's own units.
+
+    Multipliers satisfy P x + q + A'y + z = 0, with y_i >= 0 where the upper
+    side u_i is active and y_i <= 0 where l_i is (z likewise for the
+    bounds). For PRIMAL_INFEASIBLE, (certificate_y, certificate_z) is a
+    Farkas certificate; for DUAL_INFEASIBLE, certificate_x is a direction
+    of unbounded descent; both are checked by the library before they are
+    reported, and are None for the other statuses.
+    """
+    status: QpStatus
+    x: np.ndarray
+    y: np.ndarray
+    z: np.ndarray
+    objective: float
+    primal_residual: float
+    dual_residual: float
+    duality_gap: float
+    iterations: int
+    setup_time: float
+    solve_time: float
+    certificate_x: Optional[np.ndarray]
+    certificate_y: Optional[np.ndarray]
+    certificate_z: Optional[np.ndarray]
+
+    @property
+    def usable(self) -> bool:
+        return self.status in (QpStatus.OPTIMAL, QpStatus.OPTIMAL_INACCURATE)
+
+
+def _vector(v, n, name, fill):
+    if v is None:
+        return np.full(n, fill)
+    a = np.array(v, dtype=np.float64).reshape(-1) if np.ndim(v) else np.full(n, float(v))
+    if a.shape[0] != n:
+        raise ValueError(f"{name}: expected {n} entries, got {a.shape[0]}")
+    return np.ascontiguousarray(a)
+
+
+def _csc(A, name, shape=None):
+    if sp.issparse(A):
+        M = sp.csc_matrix(A, dtype=np.float64, copy=True)
+    else:
+        a = np.asarray(A, dtype=np.float64)
+        if a.ndim != 2:
+            raise ValueError(f"{name}: expected a matrix, got {a.ndim} dimension(s)")
+        M = sp.csc_matrix(a)
+    M.sum_duplicates()
+    M.sort_indices()
+    if shape is not None and M.shape != shape:
+        raise ValueError(f"{name}: expected shape {shape}, got {M.shape}")
+    return M
+
+
+def _hessian_upper(P, n, hessian):
+    """P's upper triangle in canonical CSC; P given full or as its upper triangle."""
+    M = _csc(P, "P", (n, n)) if P is not None else sp.csc_matrix((n, n))
+    if not np.all(np.isfinite(M.data)):
+        raise ValueError("P: entries must be finite")
+    lower = sp.tril(M, -1)
+    if hessian not in ("auto", "full", "upper"):
+        raise ValueError("hessian: expected 'auto', 'full' or 'upper'")
+    if hessian == "upper" and lower.nnz:
+        raise ValueError("P: entries below the diagonal, but hessian='upper'")
+    if hessian == "full" or (hessian == "auto" and lower.nnz):
+        scale = abs(M).max() if M.nnz else 0.0
+        if M.nnz and abs(M - M.T).max() > 1e-12 * scale:
+            raise ValueError("P: a full Hessian must be symmetric")
+    U = sp.triu(M, format="csc")
+    U.sort_indices()
+    return U
+
+
+def _arrays_csc(M):
+    return (np.ascontiguousarray(M.indptr, dtype=np.int32),
+            np.ascontiguousarray(M.indices, dtype=np.int32),
+            np.ascontiguousarray(M.data, dtype=np.float64))
+
+
+class QpSolver:
+    """The convex QP
+
+        minimise 1/2 x'Px + q'x + c0  subject to  l <= A x <= u,  lb <= x <= ub
+
+    set up once, then updated and solved any number of times without a new
+    analysis. P and A may be any ``scipy.sparse`` format or dense arrays
+    (converted once); P is taken full (it must then be symmetric) or as its
+    upper triangle (``hessian='upper'``; the default 'auto' decides by the
+    entries below the diagonal). +-inf, or any limit of magnitude at least
+    the ``infinity`` setting (1e20), means no limit.
+
+    Settings (keywords of setup and update_settings): max_iterations,
+    time_limit (seconds per solve), relative_mu_tol, primal_infeasibility_tol,
+    dual_infeasibility_tol and the three ``*_required`` tolerances,
+    infinity, print_level, log (a callable taking each text piece of the
+    log), observer (a callable taking a dict per iteration), warm_start.
+
+    ``update`` takes new q, c0, l, u, lb, ub, and new values of P (Px, in
+    the order of P's upper triangle in CSC form) and of A (Ax, CSC order).
+    The caller's arrays are copied and never kept.
+    """
+
+    def __init__(self):
+        self._native = _native._QpSolver()
+        self._lock = threading.Lock()
+        self._n = self._m = None
+
+    def setup(self, P, q, A=None, l=None, u=None, lb=None, ub=None, c0=0.0,
+              hessian="auto", **settings) -> None:
+        """Checks and takes the problem; the factorization is analysed here."""
+        q = np.asarray(q, dtype=np.float64).reshape(-1)
+        n = q.shape[0]
+        Pu = _hessian_upper(P, n, hessian)
+        Am = _csc(A, "A") if A is not None else sp.csc_matrix((0, n))
+        if Am.shape[1] != n:
+            raise ValueError(f"A: expected {n} columns, got {Am.shape[1]}")
+        m = Am.shape[0]
+        args = (n, m, *_arrays_csc(Pu), _vector(q, n, "q", 0.0), float(c0), *_arrays_csc(Am),
+                _vector(l, m, "l", -np.inf), _vector(u, m, "u", np.inf),
+                _vector(lb, n, "lb", -np.inf), _vector(ub, n, "ub", np.inf), settings)
+        with self._lock:
+            self._native.setup(*args)
+            self._n, self._m = n, m
+
+    def update(self, q=None, l=None, u=None, lb=None, ub=None, Px=None, Ax=None,
+               c0=None) -> None:
+        """New numbers on the problem of setup; the pattern stays."""
+        self._check_setup()
+        n, m = self._n, self._m
+        values = {}
+        if q is not None:
+            values["q"] = _vector(q, n, "q", 0.0)
+        if c0 is not None:
+            values["c0"] = float(c0)
+        for name, v, k in (("l", l, m), ("u", u, m), ("lb", lb, n), ("ub", ub, n)):
+            if v is not None:
+                values[name] = _vector(v, k, name, 0.0)
+        for name, v in (("Px", Px), ("Ax", Ax)):
+            if v is not None:
+                values[name] = np.ascontiguousarray(np.asarray(v, dtype=np.float64).reshape(-1))
+        with self._lock:
+            self._native.update(values)
+
+    def update_settings(self, **settings) -> None:
+        """Changes limits, tolerances, log, observer or warm start."""
+        self._check_setup()
+        with self._lock:
+            self._native.update_settings(settings)
+
+    def solve(self, warm_start=None) -> QpResult:
+        """Solves; warm_start is None (as the settings say), True/False, or a
+        point (x, y, z) to start from."""
+        self._check_setup()
+        if warm_start is not None and not isinstance(warm_start, bool):
+            x, y, z = warm_start
+            warm_start = (_vector(x, self._n, "warm_start x", 0.0),
+                          _vector(y, self._m, "warm_start y", 0.0),
+                          _vector(z, self._n, "warm_start z", 0.0))
+        with self._lock:
+            d = self._native.solve(warm_start)
+        d["status"] = QpStatus(d["status"])
+        return QpResult(**d)
+
+    def _check_setup(self):
+        if self._n is None:
+            raise RuntimeError("QpSolver: setup has not been called")
+
+
+def solve_qp(P, q, A=None, l=None, u=None, lb=None, ub=None, c0=0.0, hessian="auto",
+             **settings) -> QpResult:
+    """Solves one QP (see QpSolver for the arguments and settings)."""
+    solver = QpSolver()
+    solver.setup(P, q, A, l, u, lb, ub, c0=c0, hessian=hessian, **settings)
+    return solver.solve()
