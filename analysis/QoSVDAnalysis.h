@@ -1,9 +1,9 @@
 #pragma once
 #include <iosfwd>
 
-#include "analysis/SVDSubMatrix.h"
-#include "containers/Matrix.h"
-#include "containers/Vector.h"
+#include "SVDSubMatrix.h"
+#include "../containers/Matrix.h"
+#include "../containers/Vector.h"
 
 namespace QoMathLA {
 
@@ -14,7 +14,7 @@ namespace QoMathLA {
 // scalingMode: 0 none; 1 row weights and weighted column means; 2 powers
 // of ten; 3 iterative range scaling; 4 none globally, each candidate
 // equilibrated (dense analysis only). Other values scale as mode 0.
-class QoSVDAnalysis {
+class QOMATH_API QoSVDAnalysis {
 public:
     int subMatrixSize = 0;
     double thresholdConditionNumber = 0.0;
@@ -63,7 +63,8 @@ public:
     // Copies of the findings of the last run, in enumeration order.
     Vector<SVDSubMatrix> getResults() const;
 
-    // G scaled by the object's scaling mode.
+    // G scaled by the object's scaling mode; throws what computeAnalysis's
+    // scaling throws (int -1, xmsg 9).
     Matrix<double> getScaledGainMatrix();
 
     // The report: settings, counters and the findings by decreasing

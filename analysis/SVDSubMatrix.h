@@ -1,14 +1,15 @@
 #pragma once
 #include <iosfwd>
 
-#include "containers/Vector.h"
+#include "../containers/Vector.h"
 
 namespace QoMathLA {
 
 // One finding of the gain-matrix analysis: a k x k sub-matrix given by its
 // 1-based, ascending row and column indices, with its condition number and,
-// for k = 2, its relative-gain value (0.0 for other k).
-class SVDSubMatrix {
+// for k = 2, its relative-gain value (0.0 for other k). Nothing here throws
+// but std::bad_alloc.
+class QOMATH_API SVDSubMatrix {
 public:
     Vector<int> rowIndices;
     Vector<int> colIndices;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QoMathNumerics.h"
+#include "kernels/blas_lapack.h"
 
 using namespace QoMathLA;
 

@@ -21,6 +21,7 @@
 #include <klu.h>
 #include <umfpack.h>
 
+#include "bench/data_folder.h"
 #include "kernels/ma48.h"
 #include "tests/support/newton_kkt.h"
 
@@ -43,7 +44,7 @@ const Case& load(const std::string& name)
     auto& slot = cache[name];
     if (slot) return *slot;
     slot = std::make_unique<Case>();
-    const qoio::QpForm form = newton_kkt::loadForm(QOMATH_SHARED_DATA, name);
+    const qoio::QpForm form = newton_kkt::loadForm(bench_data::folder(), name);
     Case& c = *slot;
     c.kkt = newton_kkt::buildKkt(form, true);
     c.initial = newton_kkt::buildKkt(form, false);
@@ -222,4 +223,13 @@ const bool registered = [] {
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    bench_data::takeDataArgument(argc, argv);
+    bench_data::marosMeszaros();  // ends the run, saying so, when the set is missing
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,7 +4,9 @@
 // factorization plus two solves of the same Newton matrix, measured in the
 // same run.
 //
-//   bench_qp_maros_meszaros [--out FILE] [--filter SUBSTRING] [--gbench ...]
+//   bench_qp_maros_meszaros [--data DIR] [--out FILE] [--filter SUBSTRING] [--gbench ...]
+//
+// DIR holds maros-meszaros/ (see data_folder.h).
 //
 // With --gbench the Google Benchmarks below (a few small problems, doqp
 // against the UMFPACK iteration) run instead of the table.
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/data_folder.h"
 #include "io/qp_form.h"
 #include "io/qps_reader.h"
 #include "qp/QoQuadraticProgram.h"
@@ -33,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const std::string dataDir = std::string(QOMATH_SHARED_DATA) + "/maros-meszaros";
+std::string dataDir;  // <data folder>/maros-meszaros, set by main
 
 double seconds(Clock::time_point a, Clock::time_point b)
 {
@@ -276,6 +279,8 @@ BENCHMARK_CAPTURE(BM_doqp, QSCAGR7, "QSCAGR7.QPS")->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
+    bench_data::takeDataArgument(argc, argv);
+    dataDir = bench_data::marosMeszaros();
     std::string outName, filter;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--gbench")) {

@@ -10,6 +10,7 @@
 
 #include "QoMathNumerics.h"
 #include "controlutility/fortran_abi.h"
+#include "kernels/blas_lapack.h"
 
 namespace {
 

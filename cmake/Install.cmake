@@ -4,13 +4,42 @@ install(TARGETS QoMathControlUtility QoMathNumerics
   EXPORT QoMathNumericsTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  INCLUDES DESTINATION ${QOMATH_INCLUDE_DEST})
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(FILES ${PROJECT_SOURCE_DIR}/QoMathNumerics.h DESTINATION ${QOMATH_INCLUDE_DEST})
-foreach(dir ${QOMATH_DIRS})
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${QOMATH_INCLUDE_DEST}/${dir}
-          FILES_MATCHING PATTERN "*.h")
+# The public headers: the umbrella header and every header it reaches, plus
+# those a caller includes by name that the umbrella does not pull in
+# (QOMATH_PUBLIC_EXTRA_HEADERS). Public headers include each other by paths
+# relative to themselves ("Vector.h", "../containers/Matrix.h"), so that a
+# caller's own folders of the same names cannot stand in for them; an
+# include that is not found beside the including header stops the
+# configuration. Internal headers are never installed.
+set(QOMATH_PUBLIC_EXTRA_HEADERS)  # paths from the source root, e.g. analysis/SVDSubMatrix.h
+set(QOMATH_PUBLIC_HEADERS)
+set(todo QoMathNumerics.h ${QOMATH_PUBLIC_EXTRA_HEADERS})
+while(todo)
+  list(POP_FRONT todo header)
+  if(header IN_LIST QOMATH_PUBLIC_HEADERS)
+    continue()
+  endif()
+  list(APPEND QOMATH_PUBLIC_HEADERS ${header})
+  set(path ${PROJECT_SOURCE_DIR}/${header})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+  file(STRINGS ${path} includes REGEX "^ *# *include *\"")
+  get_filename_component(dir ${path} DIRECTORY)
+  foreach(line ${includes})
+    string(REGEX REPLACE "^ *# *include *\"([^\"]+)\".*" "\\1" name "${line}")
+    get_filename_component(target ${dir}/${name} ABSOLUTE)
+    if(NOT EXISTS ${target})
+      message(FATAL_ERROR "${header} includes \"${name}\", which is not beside it: "
+                          "public headers include each other by relative paths")
+    endif()
+    file(RELATIVE_PATH included ${PROJECT_SOURCE_DIR} ${target})
+    list(APPEND todo ${included})
+  endforeach()
+endwhile()
+foreach(header ${QOMATH_PUBLIC_HEADERS})
+  get_filename_component(dir ${header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${QOMATH_INCLUDE_DEST}/${dir})
 endforeach()
 
 install(EXPORT QoMathNumericsTargets

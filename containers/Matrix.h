@@ -2,23 +2,34 @@
 #include <climits>
 #include <cstring>
 #include <iosfwd>
+#include <vector>
 #include <new>
 #include <type_traits>
 
-#include "containers/Vector.h"
+#include "Vector.h"
 
 namespace QoMathLA {
 
 template <class T> class MatrixSoft;
 template <class T> class SparseMatrix;
 
+// Failures: making a block throws std::bad_alloc (also for more elements
+// than a 32-bit count holds); a sub-matrix view with a Range stride unlike
+// the view's throws the integer -1; getFortranData on a transposed matrix
+// throws xmsg 9 "Matrix: get data for Fortran call"; appendToBottom,
+// scaleRowsBy and scaleColumnsBy throw xmsg 5 ("Matrix appendToBottom",
+// "Matrix scaleRowsBy", "Matrix scaleColumnsBy") for sizes that disagree,
+// before anything changes; SVD and computeSVD throw xmsg 9 for a transposed
+// matrix and xmsg 11 "Matrix SVD" for an entry that is not finite or a
+// decomposition that fails. Element access checks no bounds.
+//
 // Column-major block (leading dimension `rows`) with a rectangular view that
 // may present its transpose. Stored element (r, c) is data[c*rows + r];
 // logical element (i, j) is stored (rowFirst + i, colFirst + j), or
 // (rowFirst + j, colFirst + i) when transposed. Whole-matrix walks go in
 // logical column-major order.
 template <class T>
-class Matrix {
+class QOMATH_API Matrix {
 public:
     int rows = 0;
     int cols = 0;
@@ -120,7 +131,8 @@ public:
     }
 
     // Copies other into this view element by element in logical order,
-    // until either is exhausted.
+    // until either is exhausted. Overlapping views of one block behave as a
+    // memmove would: other's values are read as they were before the copy.
     void copyValues(const Matrix& other)
     {
         const int lr = getRows(), lc = getColumns();
@@ -128,6 +140,26 @@ public:
         const long long n = static_cast<long long>(lr) * lc;
         const long long on = static_cast<long long>(olr) * olc;
         const long long count = n < on ? n : on;
+        // Views of one block share an element when both their stored row
+        // ranges and their stored column ranges meet.
+        const bool overlap =
+            storage.data && storage.data == other.storage.data &&
+            rowFirst < other.rowFirst + other.storedRowCount() && other.rowFirst < rowFirst + storedRowCount() &&
+            colFirst < other.colFirst + other.storedColCount() && other.colFirst < colFirst + storedColCount();
+        if (count > 0 && overlap) {
+            std::vector<T> before(static_cast<size_t>(count));
+            int oi = 0, oj = 0;
+            for (long long k = 0; k < count; ++k) {
+                before[static_cast<size_t>(k)] = other(oi, oj);
+                if (++oi == olr) { oi = 0; ++oj; }
+            }
+            int i = 0, j = 0;
+            for (long long k = 0; k < count; ++k) {
+                (*this)(i, j) = before[static_cast<size_t>(k)];
+                if (++i == lr) { i = 0; ++j; }
+            }
+            return;
+        }
         int i = 0, j = 0, oi = 0, oj = 0;
         for (long long k = 0; k < count; ++k) {
             (*this)(i, j) = other(oi, oj);
@@ -267,7 +299,7 @@ protected:
 // The handle in which functions return matrices: copies and assignments of
 // a MatrixSoft share its block.
 template <class T>
-class MatrixSoft : public Matrix<T> {
+class QOMATH_API MatrixSoft : public Matrix<T> {
 public:
     MatrixSoft() = default;
     MatrixSoft(const Matrix<T>& other) : Matrix<T>(other, false) {}

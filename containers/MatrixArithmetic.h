@@ -1,6 +1,6 @@
 #pragma once
-#include "containers/Matrix.h"
-#include "containers/VectorArithmetic.h"
+#include "Matrix.h"
+#include "VectorArithmetic.h"
 
 namespace QoMathLA {
 
@@ -12,13 +12,13 @@ namespace QoMathLA {
 // scaleRowsBy and scaleColumnsBy are members of Matrix.
 
 // y = A x, length the rows of A.
-VectorSoft<double> operator*(const Matrix<double>& A, const Vector<double>& x);
+QOMATH_API VectorSoft<double> operator*(const Matrix<double>& A, const Vector<double>& x);
 
 // P = A B; an empty 0 x 0 matrix when the inner dimension is 0.
-MatrixSoft<double> operator*(const Matrix<double>& A, const Matrix<double>& B);
+QOMATH_API MatrixSoft<double> operator*(const Matrix<double>& A, const Matrix<double>& B);
 
 // A fresh, untransposed matrix of A's logical shape holding each element
 // with its sign bit flipped.
-Matrix<double> operator-(const Matrix<double>& A);
+QOMATH_API Matrix<double> operator-(const Matrix<double>& A);
 
 } // namespace QoMathLA

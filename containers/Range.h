@@ -2,6 +2,8 @@
 
 namespace QoMathLA {
 
+// Nothing in this header throws.
+
 // Positions of a sub-vector or sub-matrix view, as offsets from the viewed
 // object's own first position; a negative `first` means the whole extent.
 struct Range {

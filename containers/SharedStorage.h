@@ -1,8 +1,22 @@
 #pragma once
-#include "containers/thread_platform.h"
+#include "Export.h"
 
 namespace QoMathLA {
 
+// What the storage lock needs from the operating system.
+namespace platform {
+
+// Nonzero 32-bit identifier of the calling thread.
+QOMATH_API unsigned currentThreadId();
+
+// Gives the processor to another ready thread.
+QOMATH_API void yieldProcessor();
+
+} // namespace platform
+
+// Failures: allocate and compactCopy throw std::bad_alloc when the block
+// cannot be made, leaving the handle as it was; nothing else throws.
+//
 // The element block behind every container. Handles of one block share its
 // heap count word and heap lock word:
 //   count > 0   the block owns its elements; |count| handles share it;
@@ -11,7 +25,7 @@ namespace QoMathLA {
 // The lock word is 0 when free, else the id of the thread holding it; it
 // guards the count while a handle joins or leaves the block.
 template <class T>
-class SharedStorage {
+class QOMATH_API SharedStorage {
 public:
     int size = 0;
     T* data = nullptr;

@@ -1,8 +1,14 @@
 #pragma once
-#include "containers/Vector.h"
+#include "Vector.h"
 
 namespace QoMathLA {
 
+// Failures, summed up (each member says its own): sizes that disagree throw
+// xmsg 5 with the operation's text ("SparseMatrix * Vector",
+// "SparseMatrix + SparseMatrix", ...); a transposed dense source throws
+// xmsg 9; a capacity of 0 and an all-zero diagonal throw the integer -1; a
+// matrix beyond 32-bit indices throws std::bad_alloc.
+//
 // A sparse matrix stored row by row in two shared blocks:
 //   values  the stored elements, rows in increasing order;
 //   index   index[0] rows, [1] cols, [2] 0, [3] stored elements,
@@ -18,7 +24,7 @@ namespace QoMathLA {
 // allocation; a result whose capacity comes out as 0 throws the integer -1
 // (see the capacity constructor).
 template <class T>
-class SparseMatrix {
+class QOMATH_API SparseMatrix {
 public:
     int rows = 0;
     int cols = 0;

@@ -4,6 +4,8 @@
 
 namespace QoMathLA {
 
+// Compile-time constants; nothing here throws.
+
 // Element-type codes. Codes below 3 mark plain numbers, which assignment may
 // copy as raw bytes.
 template <class T> struct VectorTypeCode { static constexpr int value = 3; };

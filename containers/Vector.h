@@ -2,24 +2,30 @@
 #include <algorithm>
 #include <cstring>
 #include <iosfwd>
+#include <vector>
 #include <type_traits>
 
-#include "containers/Range.h"
-#include "containers/SharedStorage.h"
-#include "containers/TypeCode.h"
-#include "containers/xmsg.h"
-#include "kernels/blas_lapack.h"
+#include "Export.h"
+#include "Range.h"
+#include "SharedStorage.h"
+#include "TypeCode.h"
+#include "xmsg.h"
 
 namespace QoMathLA {
 
 template <class T> class Matrix;
 template <class T> class VectorSoft;
 
+// Failures: making a block (the sized and copying constructors, deep copies,
+// assignment) throws std::bad_alloc; a sub-vector view whose Range stride
+// differs from the vector's throws the integer -1. Element access checks no
+// bounds. The arithmetic of VectorArithmetic.h throws xmsg 5 and 10.
+//
 // A slice of a shared storage block: element i is data[first + i*stride].
 // Copies are deep by default; views, shallow copies and VectorSoft results
 // share the block, so writes through any of them reach all.
 template <class T>
-class Vector {
+class QOMATH_API Vector {
 public:
     SharedStorage<T> storage;
     int first = 0;
@@ -107,18 +113,38 @@ public:
     }
 
     // Writes the first min(length, other's length) elements of other into
-    // this slice, in place.
+    // this slice, in place. Slices of one block that overlap behave as a
+    // memmove would: the result is other's values as they were before.
     void copyValues(const Vector& other)
     {
         const int n = getSize() < other.getSize() ? getSize() : other.getSize();
         if (n < 1) return;
-        if constexpr (std::is_same<T, double>::value) {
-            DCOPY(&n, other.getData(), &other.stride, getData(), &stride);
-        } else {
-            const T* src = other.getData();
-            T* dst = getData();
-            for (int i = 0; i < n; ++i) dst[i * stride] = src[i * other.stride];
+        if (overlaps(other)) {
+            std::vector<T> before(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) before[static_cast<size_t>(i)] = other[i];
+            for (int i = 0; i < n; ++i) (*this)[i] = before[static_cast<size_t>(i)];
+            return;
         }
+        const T* src = other.getData();
+        T* dst = getData();
+        for (int i = 0; i < n; ++i) dst[i * stride] = src[i * other.stride];
+    }
+
+    // True when other is a different slice of this block with an element in
+    // common (the same slice is not counted: element-wise work in place on
+    // it needs no copy). Slices of equal stride whose starts differ by no
+    // multiple of it are apart; other crossing slices count as overlapping.
+    bool overlaps(const Vector& other) const
+    {
+        if (!storage.data || storage.data != other.storage.data) return false;
+        if (first == other.first && stride == other.stride) return false;
+        const int n = getSize(), on = other.getSize();
+        if (n < 1 || on < 1) return false;
+        const long long a0 = first, a1 = first + static_cast<long long>(n - 1) * stride;
+        const long long b0 = other.first, b1 = other.first + static_cast<long long>(on - 1) * other.stride;
+        if (std::max(a0, a1) < std::min(b0, b1) || std::max(b0, b1) < std::min(a0, a1)) return false;
+        if (stride == other.stride && stride != 0 && (first - other.first) % stride != 0) return false;
+        return true;
     }
 
     // A view of part of this vector; throws the integer -1 when r's stride
@@ -176,7 +202,7 @@ protected:
 // The handle in which functions return vectors: copies and assignments of a
 // VectorSoft share its block.
 template <class T>
-class VectorSoft : public Vector<T> {
+class QOMATH_API VectorSoft : public Vector<T> {
 public:
     VectorSoft() = default;
     VectorSoft(const Vector<T>& other) : Vector<T>(other, false) {}
@@ -199,6 +225,7 @@ Vector<T>& Vector<T>::operator=(const VectorSoft<T>& other)
     return *this;
 }
 
+template <> void Vector<double>::copyValues(const Vector<double>& other);
 template <> bool Vector<double>::operator==(const Vector<double>& other) const;
 template <> double Vector<double>::sum() const;
 template <> void Vector<int>::print(std::ostream& os, int width) const;
@@ -208,4 +235,4 @@ template <> void Vector<double>::print(std::ostream& os, int width) const;
 
 } // namespace QoMathLA
 
-#include "containers/Matrix.h"
+#include "Matrix.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "containers/Vector.h"
+#include "Vector.h"
 
 namespace QoMathLA {
 
@@ -13,39 +13,39 @@ namespace QoMathLA {
 // left operand's slice: on a view they change the viewed container.
 
 // Sums and differences (DAXPY on the operands' own memory).
-VectorSoft<double> operator+(const Vector<double>& a, const Vector<double>& b);
-VectorSoft<double> operator-(const Vector<double>& a, const Vector<double>& b);
-Vector<double>& operator+=(Vector<double>& a, const Vector<double>& b);
-Vector<double>& operator-=(Vector<double>& a, const Vector<double>& b);
+QOMATH_API VectorSoft<double> operator+(const Vector<double>& a, const Vector<double>& b);
+QOMATH_API VectorSoft<double> operator-(const Vector<double>& a, const Vector<double>& b);
+QOMATH_API Vector<double>& operator+=(Vector<double>& a, const Vector<double>& b);
+QOMATH_API Vector<double>& operator-=(Vector<double>& a, const Vector<double>& b);
 
 // Dot product (DDOT).
-double operator*(const Vector<double>& a, const Vector<double>& b);
+QOMATH_API double operator*(const Vector<double>& a, const Vector<double>& b);
 
 // Element-wise product and quotient; zero divisors give infinities or NaNs.
-VectorSoft<double> operator^(const Vector<double>& a, const Vector<double>& b);
-Vector<double>& operator^=(Vector<double>& a, const Vector<double>& b);
-VectorSoft<double> operator/(const Vector<double>& a, const Vector<double>& b);
-Vector<double>& operator/=(Vector<double>& a, const Vector<double>& b);
+QOMATH_API VectorSoft<double> operator^(const Vector<double>& a, const Vector<double>& b);
+QOMATH_API Vector<double>& operator^=(Vector<double>& a, const Vector<double>& b);
+QOMATH_API VectorSoft<double> operator/(const Vector<double>& a, const Vector<double>& b);
+QOMATH_API Vector<double>& operator/=(Vector<double>& a, const Vector<double>& b);
 
 // Scalar forms. Division by a zero scalar throws xmsg 10 "Vector / Type".
-VectorSoft<double> operator*(const Vector<double>& a, double s);
-Vector<double>& operator*=(Vector<double>& a, double s);
-VectorSoft<double> operator/(const Vector<double>& a, double s);
-Vector<double>& operator/=(Vector<double>& a, double s);
-VectorSoft<double> operator+(const Vector<double>& a, double s);
-Vector<double>& operator+=(Vector<double>& a, double s);
+QOMATH_API VectorSoft<double> operator*(const Vector<double>& a, double s);
+QOMATH_API Vector<double>& operator*=(Vector<double>& a, double s);
+QOMATH_API VectorSoft<double> operator/(const Vector<double>& a, double s);
+QOMATH_API Vector<double>& operator/=(Vector<double>& a, double s);
+QOMATH_API VectorSoft<double> operator+(const Vector<double>& a, double s);
+QOMATH_API Vector<double>& operator+=(Vector<double>& a, double s);
 
 // Each element with its sign bit flipped (-0.0 for 0.0); typeCode 1.
-VectorSoft<double> operator-(const Vector<double>& a);
+QOMATH_API VectorSoft<double> operator-(const Vector<double>& a);
 
 // a's elements, then b's.
-VectorSoft<double> concatenate(const Vector<double>& a, const Vector<double>& b);
+QOMATH_API VectorSoft<double> concatenate(const Vector<double>& a, const Vector<double>& b);
 
 // Replaces each element x of a, in place, by its base-2 logarithm
 // log10(x) * 3.321928094887363, and returns a compact copy of the result.
 // The rvalue form lets a temporary (the result of another operator) be
 // passed directly.
-VectorSoft<double> log2(Vector<double>& a);
-VectorSoft<double> log2(Vector<double>&& a);
+QOMATH_API VectorSoft<double> log2(Vector<double>& a);
+QOMATH_API VectorSoft<double> log2(Vector<double>&& a);
 
 } // namespace QoMathLA

@@ -1,6 +1,7 @@
 // Dense products through the kernels, on the operands' own memory: y = A x
 // (DGEMV, or DGEMM for a transposed A) and P = A B (DGEMM).
 #include "containers/MatrixArithmetic.h"
+#include "kernels/blas_lapack.h"
 
 namespace QoMathLA {
 

@@ -2,6 +2,7 @@
 // U overwrites A's first min(m, n) columns, V (not its transpose) is
 // returned on request.
 #include "containers/Matrix.h"
+#include "kernels/blas_lapack.h"
 
 #include <algorithm>
 #include <cmath>

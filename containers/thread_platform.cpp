@@ -1,4 +1,4 @@
-#include "containers/thread_platform.h"
+#include "containers/SharedStorage.h"
 
 #if defined(_WIN32)
 #include <windows.h>

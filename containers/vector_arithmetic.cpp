@@ -1,6 +1,7 @@
 // Vector-vector operators: sums through DAXPY, the dot product through
 // DDOT, element-wise products and quotients, and the element sum.
 #include "containers/VectorArithmetic.h"
+#include "kernels/blas_lapack.h"
 
 namespace QoMathLA {
 
@@ -11,16 +12,30 @@ void requireSameLength(const Vector<double>& a, const Vector<double>& b, const c
     if (a.getSize() != b.getSize()) throw xmsg(5, op);
 }
 
+// True when b overlaps a without being a's own slice: an in-place
+// operation then reads b from a copy, so that the result is as if b had been
+// copied first (the kernels' element order would otherwise show through).
+bool sharesBlock(const Vector<double>& a, const Vector<double>& b) { return a.overlaps(b); }
+
 // a <- a + alpha b, through both slices.
 void addScaled(Vector<double>& a, const Vector<double>& b, double alpha)
 {
     const int n = a.getSize();
     if (n < 1) return;
+    if (sharesBlock(a, b)) {
+        const Vector<double> before(b);  // compact copy
+        DAXPY(&n, &alpha, before.getData(), &before.stride, a.getData(), &a.stride);
+        return;
+    }
     DAXPY(&n, &alpha, b.getData(), &b.stride, a.getData(), &a.stride);
 }
 
 void multiplyBy(Vector<double>& a, const Vector<double>& b)
 {
+    if (sharesBlock(a, b)) {
+        multiplyBy(a, Vector<double>(b));
+        return;
+    }
     const int n = a.getSize();
     double* x = a.getData();
     const double* y = b.getData();
@@ -29,6 +44,10 @@ void multiplyBy(Vector<double>& a, const Vector<double>& b)
 
 void divideBy(Vector<double>& a, const Vector<double>& b)
 {
+    if (sharesBlock(a, b)) {
+        divideBy(a, Vector<double>(b));
+        return;
+    }
     const int n = a.getSize();
     double* x = a.getData();
     const double* y = b.getData();

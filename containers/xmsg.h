@@ -1,5 +1,8 @@
 #pragma once
+#include <exception>
 #include <string>
+
+#include "Export.h"
 
 namespace QoMathLA {
 
@@ -8,12 +11,18 @@ namespace QoMathLA {
 // Gaussian failure, 9 transposed matrix handed to a kernel, 10 division by a
 // zero scalar, 11 SVD failure, 12 an integer program whose integer or
 // semi-continuous variable has no finite bounds.
-class xmsg {
+//
+// It is a std::exception, so `catch (const std::exception& e)` takes it too;
+// what() gives the text of `message`.
+class QOMATH_API xmsg : public std::exception {
 public:
     int code;
     std::string message;
 
     xmsg(int code_, const char* text) : code(code_), message(text ? text : "") {}
+    ~xmsg() override;
+
+    const char* what() const noexcept override;
 };
 
 } // namespace QoMathLA

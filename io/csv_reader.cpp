@@ -98,16 +98,20 @@ CsvMatrix parseCsv(std::string_view text, const std::string& name)
             throw ParseError(name, r.line, "expected " + std::to_string(width) + " cells as on line " +
                                                std::to_string(records[0].line) + ", found " + std::to_string(r.cells.size()));
 
+    // Names are taken only from a row (column) none of whose cells is a
+    // number; a row or column that mixes names and numbers is data, so that
+    // a typo in one cell is reported rather than turning it into labels.
     const std::vector<std::string>& first = records[0].cells;
-    bool headerByOthers = false;
-    for (size_t j = 1; j < width; ++j)
-        if (!isNumber(first[j])) headerByOthers = true;
-    bool namesBelow = false;
-    for (size_t r = 1; r < records.size(); ++r)
-        if (!isNumber(records[r].cells[0])) namesBelow = true;
-    // a non-number alone in the top-left corner labels the header when no row names follow
-    bool header = headerByOthers || (!isNumber(first[0]) && !namesBelow && records.size() > 1);
-    bool rowNames = header ? namesBelow : !isNumber(first[0]) || namesBelow;
+    bool header;
+    if (width > 1) {
+        header = true;
+        for (size_t j = 1; j < width; ++j) header = header && !isNumber(first[j]);
+    } else {
+        header = !isNumber(first[0]) && records.size() > 1;
+    }
+    bool rowNames = width > 1;
+    for (size_t r = header ? 1 : 0; r < records.size() && rowNames; ++r) rowNames = !isNumber(records[r].cells[0]);
+    if (header && records.size() == 1) rowNames = false;
 
     CsvMatrix out;
     const size_t firstData = header ? 1 : 0, firstCol = rowNames ? 1 : 0;

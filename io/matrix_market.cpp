@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -132,6 +133,9 @@ MatrixMarket parseMatrixMarket(std::string_view text, const std::string& name)
             if (!ok)
                 throw ParseError(name, line, std::string("expected ") + (integer ? "an integer" : "a number") +
                                                  " in field " + std::to_string(need) + ", found " + quoted(vt));
+            if (!std::isfinite(v))
+                throw ParseError(name, line, "expected a finite number in field " + std::to_string(need) + ", found " +
+                                                 quoted(vt));
         }
         if (mm.isArray) {
             mm.dense.push_back(v);

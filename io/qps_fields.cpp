@@ -99,6 +99,14 @@ double QpsParser::number(const Fields& x, int k) const
     return v;
 }
 
+double QpsParser::finiteNumber(const Fields& x, int k, const char* what) const
+{
+    const double v = number(x, k);
+    if (!std::isfinite(v))
+        fail(std::string("expected a finite ") + what + " in field " + std::to_string(k) + ", found " + quoted(x.f[k]));
+    return v;
+}
+
 int QpsParser::rowOf(const Fields& x, int k) const
 {
     if (x.f[k].empty()) fail("missing field " + std::to_string(k) + ": expected a row name");

@@ -52,6 +52,8 @@ private:
     void finish();
 
     double number(const Fields& x, int k) const;
+    // A number that must be finite: a coefficient, not a bound.
+    double finiteNumber(const Fields& x, int k, const char* what) const;
     int rowOf(const Fields& x, int k) const;
     int colOf(const Fields& x, int k) const;
     bool inChosenSet(std::string_view set, std::string& chosen, bool& haveChosen) const;
@@ -72,6 +74,8 @@ private:
     bool haveC0_ = false;
     bool haveObjective_ = false;
     bool inInteger_ = false;
+    long integerOpenedAt_ = 0;  // line of the open 'INTORG' marker
+    bool haveObjSense_ = false;
     std::string rhsSet_, rangeSet_, boundSet_;
     bool haveRhsSet_ = false, haveRangeSet_ = false, haveBoundSet_ = false;
     std::unordered_map<uint64_t, size_t> quadSeen_;  // Q position -> index of its entry in quad_

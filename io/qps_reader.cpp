@@ -70,6 +70,10 @@ void QpsParser::header(std::string_view line)
     for (const SectionName& s : kSections)
         if (tokens[0] == s.text) next = s.section;
     if (next == Section::None) fail("unknown section " + quoted(tokens[0]));
+    if (section_ == Section::Columns && inInteger_)
+        fail("expected 'INTEND' to close the integer block opened on line " + std::to_string(integerOpenedAt_) +
+             " before " + quoted(tokens[0]));
+    if (section_ == Section::ObjSense && !haveObjSense_) fail("expected MIN or MAX after OBJSENSE, found nothing");
     if (seen_[static_cast<int>(next)]) fail("section " + quoted(tokens[0]) + " appears twice");
     seen_[static_cast<int>(next)] = true;
     if ((next == Section::QuadObj && seen_[static_cast<int>(Section::QMatrix)]) ||
@@ -94,6 +98,7 @@ void QpsParser::header(std::string_view line)
 
 void QpsParser::objSenseValue(std::string_view word)
 {
+    haveObjSense_ = true;
     if (word == "MAX" || word == "MAXIMIZE")
         m_.maximize = true;
     else if (word == "MIN" || word == "MINIMIZE")

@@ -31,11 +31,16 @@ void QpsParser::rowLine(const Fields& x)
 
 void QpsParser::markerLine(const std::vector<std::string_view>& tokens)
 {
-    if (tokens[2] == "'INTORG'")
+    if (tokens[2] == "'INTORG'") {
+        if (inInteger_)
+            fail("expected 'INTEND' to close the integer block opened on line " + std::to_string(integerOpenedAt_) +
+                 " before another 'INTORG'");
         inInteger_ = true;
-    else if (tokens[2] == "'INTEND'")
+        integerOpenedAt_ = line_;
+    } else if (tokens[2] == "'INTEND'") {
+        if (!inInteger_) fail("found 'INTEND' without an open 'INTORG' marker");
         inInteger_ = false;
-    else
+    } else
         fail("expected 'INTORG' or 'INTEND' after 'MARKER', found " + quoted(tokens[2]));
 }
 
@@ -63,7 +68,7 @@ void QpsParser::columnLine(const Fields& x)
     for (int k = 3; k <= 5; k += 2) {
         if (x.f[k].empty()) break;
         int r = rowOf(x, k);
-        double v = number(x, k + 1);
+        double v = finiteNumber(x, k + 1, r == kObjective ? "objective coefficient" : "matrix coefficient");
         if (r == kFreeRow) continue;
         bool duplicate = r == kObjective ? hasCost_[static_cast<size_t>(j)] != 0 : rowMark_[static_cast<size_t>(r)] == j;
         if (duplicate) fail("duplicate entry of column " + quoted(x.f[2]) + " in row " + quoted(x.f[k]));
@@ -93,8 +98,13 @@ void QpsParser::rhsLine(const Fields& x, bool ranges)
         if (x.f[k].empty()) break;
         int r = rowOf(x, k);
         double v = number(x, k + 1);
-        if (!use || r == kFreeRow || (ranges && r == kObjective)) continue;
+        if (use && ranges && r == kObjective)
+            fail("expected a range on a constraint row, found one on the objective row " + quoted(x.f[k]));
+        if (!use || r == kFreeRow) continue;
         if (r == kObjective) {
+            if (!std::isfinite(v))
+                fail("expected a finite objective constant in field " + std::to_string(k + 1) + ", found " +
+                     quoted(x.f[k + 1]));
             if (haveC0_) fail("duplicate RHS of the objective row " + quoted(x.f[k]));
             m_.c0 = -v;
             haveC0_ = true;
@@ -150,7 +160,7 @@ void QpsParser::quadLine(const Fields& x)
 {
     int i = colOf(x, 2);
     int j = colOf(x, 3);
-    double v = number(x, 4);
+    double v = finiteNumber(x, 4, "Q entry");
     bool full = section_ == Section::QMatrix;
     uint64_t n = static_cast<uint64_t>(m_.numCols());
     // QUADOBJ names an unordered pair; QMATRIX an ordered position

@@ -1,7 +1,10 @@
 #include "io/text_input.h"
 #include "io/parse_error.h"
 
+#include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -9,25 +12,54 @@
 #include <limits>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace qoio {
+
+namespace {
+
+std::atomic<unsigned long long> g_inputLimit{kDefaultInputLimit};
+
+std::string tooLarge()
+{
+    return "more input than the readers take (" + std::to_string(inputLimit() >> 20) + " MB; see --max-input-size)";
+}
+
+} // namespace
+
+void setInputLimit(unsigned long long bytes) { g_inputLimit = bytes; }
+
+unsigned long long inputLimit() { return g_inputLimit; }
 
 std::string readAll(std::istream& in, const std::string& name)
 {
+    const unsigned long long limit = inputLimit();
     std::string text;
     char buffer[1 << 16];
     while (in) {
         in.read(buffer, sizeof buffer);
         text.append(buffer, static_cast<size_t>(in.gcount()));
+        if (text.size() > limit) throw ParseError(name, 0, tooLarge());
     }
-    if (in.bad()) throw ParseError(name, 0, "read error");
+    if (in.bad()) {
+        const int error = errno;
+        throw ParseError(name, 0, std::string("read error") + (error ? std::string(" (") + std::strerror(error) + ")" : ""));
+    }
     return text;
 }
 
 std::string readPath(const std::string& path)
 {
     if (path == "-") return readAll(std::cin, "<stdin>");
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        throw ParseError(path, 0, std::string("cannot open file (") + std::strerror(errno) + ")");
+    if (S_ISDIR(st.st_mode)) throw ParseError(path, 0, "is a directory, not a file");
+    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > inputLimit())
+        throw ParseError(path, 0, tooLarge());
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw ParseError(path, 0, "cannot open file");
+    if (!in) throw ParseError(path, 0, std::string("cannot open file (") + std::strerror(errno) + ")");
+    errno = 0;
     return readAll(in, path);
 }
 

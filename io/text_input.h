@@ -8,10 +8,18 @@
 // locale-independent number parsing and safe quoting of offending text.
 namespace qoio {
 
-// Reads the whole stream; throws ParseError naming `name` when reading fails.
+// The most bytes a reader takes from one input; more (an endless pipe,
+// /dev/zero) is refused with a ParseError naming the input. 2 GiB unless set.
+constexpr unsigned long long kDefaultInputLimit = 2ULL << 30;
+void setInputLimit(unsigned long long bytes);
+unsigned long long inputLimit();
+
+// Reads the whole stream; throws ParseError naming `name` when reading fails
+// or the stream holds more than inputLimit() bytes.
 std::string readAll(std::istream& in, const std::string& name);
 
-// Reads a file, or standard input when path is "-".
+// Reads a file, or standard input when path is "-". A directory, a file that
+// cannot be opened and a file larger than the limit are refused by name.
 std::string readPath(const std::string& path);
 
 // Splits text into lines without their end-of-line characters ("\n", "\r\n"

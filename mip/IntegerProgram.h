@@ -1,14 +1,14 @@
 #pragma once
 #include <atomic>
 
-#include "containers/Matrix.h"
-#include "containers/Vector.h"
+#include "../containers/Matrix.h"
+#include "../containers/Vector.h"
 
 namespace QoMathLA {
 
 // Numbers the branch-and-bound node logs of the process: every solve that
 // gets past its checks takes the next value and writes ipNNNNNNNN.dat.
-extern std::atomic<int> ipLogCounter;
+QOMATH_API extern std::atomic<int> ipLogCounter;
 
 // A mixed-integer convex quadratic program in dense form:
 //
@@ -18,8 +18,10 @@ extern std::atomic<int> ipLogCounter;
 // where variable i is continuous when kind[i] = 0, semi-continuous when
 // kind[i] = 2 (x_i = 0 or xlb_i <= x_i <= xub_i) and integer otherwise.
 // Every field is the object's own deep copy; solving reads the fields and
-// leaves them as they were.
-class IntegerProgram {
+// leaves them as they were. Only solve throws (xmsg 5 and 12, and the
+// integer -1 of a search node without a branching variable); the
+// constructors and assignment throw only std::bad_alloc.
+class QOMATH_API IntegerProgram {
 public:
     Matrix<double> m_Q;    // n x n Hessian (symmetric positive semidefinite)
     Vector<double> m_c;    // n linear coefficients

@@ -1,6 +1,7 @@
 // The branch-and-bound node log and the counter that names it.
 #include "mip/NodeLog.h"
 #include "mip/IntegerProgram.h"
+#include "qp/log_file.h"
 
 namespace QoMathLA {
 
@@ -16,7 +17,7 @@ std::string NodeLog::fileName(int counter)
 NodeLog::NodeLog()
 {
     const int number = ipLogCounter.fetch_add(1) + 1;
-    file = std::fopen(fileName(number).c_str(), "w");
+    file = openLogFile(fileName(number).c_str());  // null: the search runs without a log
 }
 
 void NodeLog::close()

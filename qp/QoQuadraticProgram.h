@@ -1,7 +1,7 @@
 #pragma once
-#include "containers/Matrix.h"
-#include "containers/SparseMatrix.h"
-#include "containers/Vector.h"
+#include "../containers/Matrix.h"
+#include "../containers/SparseMatrix.h"
+#include "../containers/Vector.h"
 
 // Sparse convex quadratic programming:
 //
@@ -14,12 +14,16 @@
 //
 // The class holds no data; its entry points are static and re-entrant (the
 // only state shared between calls is the counter that numbers log files).
-class QoQuadraticProgram {
+class QOMATH_API QoQuadraticProgram {
 public:
     // Solves the problem by a primal-dual predictor-corrector interior-point
     // method. x and lambda receive the solution (n and m entries); status
     // receives 0 (converged), -1 (stopped early, but the best iterate meets
     // the required tolerances), 1 (iteration limit) or 2 (failed). Returns 0.
+    // A problem found infeasible (a Farkas certificate) or unbounded (a
+    // direction of unbounded descent, or an objective below -1e15), and a Q
+    // that is not positive semidefinite, end with status 2 and a message of
+    // their own in the log; none of them ends with a usable status.
     //
     // printLevel 0 is silent; a negative level writes the log file
     // doqpNNNNNNNN.dat in the working directory, a positive one writes to
@@ -47,7 +51,9 @@ public:
     static int RemoveEqualities(QoMathLA::Matrix<double>& A, QoMathLA::Vector<double>& b,
                                 double pairTolerance, double rhsShift);
 
-    // The pieces of doqp, in calling order.
+    // The pieces of doqp, in calling order. They check nothing of their own
+    // and expect the sizes that doqp has checked; they throw no error of
+    // their own (std::bad_alloc when memory runs out).
 
     // Divides the objective by s (from the 1-norm of c) and C, d by
     // constraintScale, in place; s is returned through objectiveScale.

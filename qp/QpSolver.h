@@ -25,7 +25,12 @@
 //
 // The iteration is doqp's interior-point core with the settings' limits and
 // tolerances; each row side and each finite bound is one inequality of the
-// core. Multipliers follow QpProblem.h: P x + q + A'y + z = 0, y_i >= 0
+// core, scaled as doqp scales: the objective by s = ||q||_1 (times 100 for a
+// negligible P), fixed at setup and at a P update so that new q values keep
+// the analysis, and every row by 2000. An infeasible or unbounded problem
+// ends with its certificate (a Farkas vector, or a direction of unbounded
+// descent), tested in the scaled form while iterating and again on the
+// caller's data before it is reported. Multipliers follow QpProblem.h: P x + q + A'y + z = 0, y_i >= 0
 // where u_i is active, y_i <= 0 where l_i is active (z likewise).
 #include <iosfwd>
 #include <limits>
@@ -33,8 +38,8 @@
 #include <string>
 #include <vector>
 
-#include "containers/SparseMatrix.h"
-#include "qp/QpProblem.h"
+#include "../containers/SparseMatrix.h"
+#include "QpProblem.h"
 
 namespace QoMathLA {
 
@@ -50,7 +55,7 @@ enum class QpStatus {
 
 // "optimal", "optimal_inaccurate", "primal_infeasible", "dual_infeasible",
 // "iteration_limit", "time_limit", "numerical_failure".
-const char* qpStatusName(QpStatus status);
+QOMATH_API const char* qpStatusName(QpStatus status);
 
 // One iteration as the observer sees it (values of the scaled problem that
 // the log's table prints; steps of the step that led to the iterate).
@@ -120,19 +125,19 @@ struct QpResult {
 // --- building the problem record ------------------------------------------
 // Each builder checks its arrays (sizes, ascending in-range indices, no NaN)
 // and throws std::invalid_argument naming `name`.
-CscMatrix cscFromCompressedColumns(int rows, int cols, const int* colStart, const int* rowIndex,
+QOMATH_API CscMatrix cscFromCompressedColumns(int rows, int cols, const int* colStart, const int* rowIndex,
                                    const double* values, const char* name = "matrix");
-CscMatrix cscFromCompressedRows(int rows, int cols, const int* rowStart, const int* colIndex,
+QOMATH_API CscMatrix cscFromCompressedRows(int rows, int cols, const int* rowStart, const int* colIndex,
                                 const double* values, const char* name = "matrix");
-CscMatrix cscFromSparseMatrix(const SparseMatrix<double>& a);
+QOMATH_API CscMatrix cscFromSparseMatrix(const SparseMatrix<double>& a);
 
 enum class HessianStorage { upperTriangle, full };
 // P's upper triangle from P given as its upper triangle (an entry below the
 // diagonal is refused) or in full (a matrix that is not symmetric, to 1e-12
 // of its largest entry, is refused).
-CscMatrix hessianUpperTriangle(const CscMatrix& P, HessianStorage storage);
+QOMATH_API CscMatrix hessianUpperTriangle(const CscMatrix& P, HessianStorage storage);
 
-class QpSolver {
+class QOMATH_API QpSolver {
 public:
     QpSolver();
     QpSolver(const QpSolver& other);

@@ -56,23 +56,21 @@ bool primalInfeasibilityCertificate(const CoreProblem& p, const Vector<double>& 
 {
     const int m = p.C.rows;
     const double* c = candidate.getData();
-    std::vector<double> y(static_cast<size_t>(m));
-    double scale = 0.0;
+    auto entry = [&](int i) { return i < p.meq ? c[i] : std::max(c[i], 0.0); };
+    // The cheap tests first, without a copy: finite, not zero, d'y < 0.
+    double scale = 0.0, dy = 0.0, dyBound = 0.0;
     for (int i = 0; i < m; ++i) {
-        const double v = i < p.meq ? c[i] : std::max(c[i], 0.0);
+        const double v = entry(i);
         if (!std::isfinite(v)) return false;
-        y[static_cast<size_t>(i)] = v;
         scale = std::max(scale, std::fabs(v));
+        dy += p.d[i] * v;
+        dyBound += std::fabs(p.d[i] * v);
     }
-    if (scale == 0.0) return false;
-    double dy = 0.0, dyBound = 0.0;
-    for (int i = 0; i < m; ++i) {
-        y[static_cast<size_t>(i)] /= scale;
-        dy += p.d[i] * y[static_cast<size_t>(i)];
-        dyBound += std::fabs(p.d[i] * y[static_cast<size_t>(i)]);
-    }
-    if (!(dy < -roundoff * dyBound)) return false;
+    if (scale == 0.0 || !(dy < -roundoff * dyBound)) return false;
+    dy /= scale;
 
+    std::vector<double> y(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i) y[static_cast<size_t>(i)] = entry(i) / scale;
     std::vector<double> g, bound;
     product(p.Ct, y.data(), g, bound);
     double r = 0.0;
@@ -89,21 +87,18 @@ bool dualInfeasibilityCertificate(const CoreProblem& p, const Vector<double>& ca
 {
     const int n = p.C.cols;
     const double* c = candidate.getData();
-    std::vector<double> v(static_cast<size_t>(n));
-    double scale = 0.0;
+    double scale = 0.0, cv = 0.0, cvBound = 0.0;
     for (int j = 0; j < n; ++j) {
         if (!std::isfinite(c[j])) return false;
         scale = std::max(scale, std::fabs(c[j]));
+        cv += p.c[j] * c[j];
+        cvBound += std::fabs(p.c[j] * c[j]);
     }
-    if (scale == 0.0) return false;
-    double cv = 0.0, cvBound = 0.0;
-    for (int j = 0; j < n; ++j) {
-        v[static_cast<size_t>(j)] = c[j] / scale;
-        cv += p.c[j] * v[static_cast<size_t>(j)];
-        cvBound += std::fabs(p.c[j] * v[static_cast<size_t>(j)]);
-    }
-    if (!(cv < -roundoff * cvBound)) return false;
+    if (scale == 0.0 || !(cv < -roundoff * cvBound)) return false;
+    cv /= scale;
 
+    std::vector<double> v(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) v[static_cast<size_t>(j)] = c[j] / scale;
     std::vector<double> y, bound;
     double r = 0.0;
     product(p.Q, v.data(), y, bound);

@@ -1,15 +1,16 @@
 // Text dumps of matrices and of the QP core's vectors.
 #include <fstream>
+#include <sstream>
 
+#include "qp/log_file.h"
 #include "qp/report.h"
 
 namespace QoMathLA {
 
-void writeMatrixFile(const Matrix<double>& A, const std::string& fileName, int width,
-                     int precision)
+namespace {
+
+void writeMatrixText(std::ostream& os, const Matrix<double>& A, int width, int precision)
 {
-    std::ofstream os(fileName, std::ios::out | std::ios::trunc);
-    if (!os) return;
     os.precision(precision);
     const int rows = A.getRows(), cols = A.getColumns();
     for (int i = 0; i < rows; ++i)
@@ -20,11 +21,25 @@ void writeMatrixFile(const Matrix<double>& A, const std::string& fileName, int w
         }
 }
 
+} // namespace
+
+void writeMatrixFile(const Matrix<double>& A, const std::string& fileName, int width,
+                     int precision)
+{
+    std::ofstream os(fileName, std::ios::out | std::ios::trunc);
+    if (!os) return;
+    writeMatrixText(os, A, width, precision);
+}
+
 namespace qp {
 
+// The dump files have fixed names in the working directory: written without
+// following a link planted under the name.
 void dumpVector(const Vector<double>& v, const char* fileName)
 {
-    writeMatrixFile(Matrix<double>(v, false), fileName, 10, 4);
+    std::ostringstream text;
+    writeMatrixText(text, Matrix<double>(v, false), 10, 4);
+    writeLogFile(fileName, text.str());
 }
 
 } // namespace qp

@@ -50,8 +50,16 @@ enum StopCode {
     stopPrimalInfeasible = 10,
     stopDualInfeasible = 11,
     stopNonConvex = 12,
-    stopTimeLimit = 13
+    stopTimeLimit = 13,
+    // A run whose best primal objective fell to -1e15 or below (the scaled
+    // objective of a bounded problem cannot get there) without a
+    // certificate having been found.
+    stopObjectiveUnbounded = 14
 };
+
+// The scaled primal objective at or below which a problem counts as
+// unbounded.
+constexpr double unboundedObjective = -1e15;
 
 // Primal variables w (n), slacks t of the inequality rows (nineq) and
 // multipliers lam of all rows (m; the equality part is free, the inequality

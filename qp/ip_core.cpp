@@ -71,7 +71,9 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
     QpIterate x = start ? *start : startingPoint(n, m, meq);
     QpResiduals res(n, m, meq);
     Vector<double> rhs(n + m);
-    const int historyLength = std::max(settings.maxIterations, 0) + 1;
+    // The histories grow with the run when the iteration limit is larger
+    // than doqp's (2001 entries cover a doqp run).
+    int historyLength = std::min(std::max(settings.maxIterations, 0), qp::maxIterations) + 1;
     Vector<double> objectiveHistory(historyLength);
     objectiveHistory.fill(0.0);
     std::vector<double> pinfHistory(static_cast<size_t>(historyLength)),
@@ -97,6 +99,16 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
                          settings.timeLimit) {
             status = stopTimeLimit;
             break;
+        }
+        if (k >= historyLength) {
+            const int longer = historyLength < (1 << 29) ? 2 * historyLength : historyLength + (1 << 29);
+            Vector<double> grown(longer);
+            grown.fill(0.0);
+            for (int i = 0; i < historyLength; ++i) grown[i] = objectiveHistory[i];
+            objectiveHistory = grown;
+            pinfHistory.resize(static_cast<size_t>(longer));
+            dinfHistory.resize(static_cast<size_t>(longer));
+            historyLength = longer;
         }
         replaceExactZeros(x, meq);
 

@@ -111,6 +111,7 @@ void QpSolver::setup(const QpProblem& p, const QpSettings& settings)
     checkSettings(settings, "setup");
     const int n = p.A.cols, m = p.A.rows;
     if (n < 0 || m < 0) qp::refuseArgument(where, "A", "negative dimension");
+    if (n == 0) qp::refuseArgument(where, "A", "no variables (A must have a column per variable)");
     qp::checkMatrix(p.P, n, n, true, where, "P");
     qp::checkMatrix(p.A, m, n, false, where, "A");
     qp::checkFinite(p.q, static_cast<size_t>(n), where, "q");
@@ -234,7 +235,7 @@ void QpSolver::updateSettings(const QpSettings& settings)
 // multipliers from the point, kept off the boundary by a margin.
 qp::QpIterate QpSolver::Impl::warmStartIterate() const
 {
-    constexpr double margin = 1e-2;  // scaled units
+    constexpr double margin = 1e-3;  // scaled units; chosen on the MPC benchmark
     const int n = form.C.cols, m = form.C.rows, meq = form.meq;
     qp::QpIterate it(n, m, meq);
     for (int j = 0; j < n; ++j) it.w[j] = startX[static_cast<size_t>(j)];

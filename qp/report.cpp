@@ -7,6 +7,7 @@
 
 #include "qp/interior_point.h"
 #include "qp/ip_core.h"
+#include "qp/log_file.h"
 
 namespace QoMathLA {
 namespace qp {
@@ -20,7 +21,7 @@ QpReport::QpReport(int printLevel) : level(printLevel)
         char name[32];
         std::snprintf(name, sizeof name, "doqp%8.8d.dat", number);
         fileName = name;
-        log = std::fopen(name, "w");  // null: the run goes on without a log
+        log = openLogFile(name);  // null: the run goes on without a log
         out = log;
     } else if (level > 0) {
         out = stdout;
@@ -33,7 +34,7 @@ QpReport::QpReport(int printLevel, LogWriter writer_, void* context, const std::
 {
     if (level != 0 && !writer && !name.empty()) {
         fileName = name;
-        log = std::fopen(name.c_str(), "w");
+        log = openLogFile(name.c_str());  // not through a link; null: no log
         out = log;
     }
     start = now();
@@ -151,6 +152,8 @@ void QpReport::stopMessage(int stopCode)
         write("Problem appears unbounded: a certificate of dual infeasibility was found.\n");
     else if (stopCode == stopNonConvex)
         write("Problem is not convex: Q is not positive semidefinite.\n");
+    else if (stopCode == stopObjectiveUnbounded)
+        write("Problem appears unbounded: the objective fell below -1e15.\n");
     else if (stopCode == stopTimeLimit)
         write("Time limit met in interior point.\n");
 }

@@ -91,8 +91,12 @@ int finalStatus(const QpBestIterate& best, int S, int k, const CoreSettings& set
                 QpReport& report)
 {
     int status = 0;
+    if (S != stopPrimalInfeasible && S != stopDualInfeasible && S != stopNonConvex &&
+        S != stopTimeLimit && best.bestP <= unboundedObjective)
+        S = stopObjectiveUnbounded;
     const bool conclusive = S == stopPrimalInfeasible || S == stopDualInfeasible ||
-                            S == stopNonConvex || S == stopTimeLimit;
+                            S == stopNonConvex || S == stopTimeLimit ||
+                            S == stopObjectiveUnbounded;
     if (conclusive) {
         // A certificate, a non-convex objective or the clock decides, not
         // the tolerances of the best iterate (an unbounded problem's best

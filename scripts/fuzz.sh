@@ -28,6 +28,7 @@ seed() {  # target -> files of its seed corpus
     case $1 in
     qps_reader_fuzz)
         ls examples/*.qps examples/*.mps 2>/dev/null
+        find tests/data/maros-meszaros -name '*.QPS' -size -64k
         # The smaller shared problems; the large ones only slow the fuzzer down.
         [ -d "$data/maros-meszaros" ] && find "$data/maros-meszaros" -type f -size -64k | head -40
         ;;

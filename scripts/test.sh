@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-jobs=$(nproc)
+jobs=${QOMATH_TEST_JOBS:-$(nproc)}  # parallel build and test jobs
 root=${QOMATH_TEST_BUILD_ROOT:-build-test}
 ctest_args=(--output-on-failure -j"$jobs" --timeout 900)
 
@@ -16,9 +16,10 @@ cmake -S . -B "$root/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/release" -j"$jobs"
 ctest --test-dir "$root/release" "${ctest_args[@]}"
 
-echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== unit tests and the tool's hostile-input tables under AddressSanitizer and UndefinedBehaviorSanitizer"
+# (the Python package is left out: an interpreter does not load the sanitizers' runtime)
 cmake -S . -B "$root/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOMATH_SANITIZE=address,undefined \
-      -DQOMATH_BUILD_TOOLS=OFF -DQOMATH_BUILD_PYTHON=OFF >/dev/null
+      -DQOMATH_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$root/asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/asan" "${ctest_args[@]}" -LE slow

@@ -14,10 +14,8 @@ cd "$(dirname "$0")/.."
 
 jobs=${1:-4}
 work=${QOMATH_VALGRIND_DIR:-build-valgrind}
-data=${QOMATH_SHARED_DATA_DIR:-$PWD/../shared/data}
 
-cmake -S . -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOMATH_BUILD_TOOLS=OFF \
-    -DQOMATH_SHARED_DATA_DIR="$data" >/dev/null
+cmake -S . -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOMATH_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$work/build" -j"$jobs"
 mkdir -p "$work/logs"
 cp scripts/valgrind.supp "$work/"

@@ -1,6 +1,6 @@
 #pragma once
-#include "containers/SparseMatrix.h"
-#include "containers/Vector.h"
+#include "../containers/SparseMatrix.h"
+#include "../containers/Vector.h"
 
 namespace QoMathLA {
 
@@ -28,7 +28,7 @@ namespace QoMathLA {
 //                        (nsuper + 1), the position in blockValues of each
 //                        of the E entries of the upper triangle and its
 //                        place in `factor`.
-class CholeskySolver {
+class QOMATH_API CholeskySolver {
 public:
     int order = 0;             // k, the order of the coupled block
     int offDiagonalCount = 0;  // stored off-diagonal entries of the block

@@ -1,5 +1,5 @@
 #pragma once
-#include "containers/Matrix.h"
+#include "../containers/Matrix.h"
 
 namespace QoMathLA {
 
@@ -7,9 +7,12 @@ namespace QoMathLA {
 // Call sequence: construct, initialize (nothing to do), factorize, solve any
 // number of times; updateValues + factorize when the numbers change.
 //
-// A must be square; factorize throws xmsg 6 "Cholesky factorize" for a
-// non-square matrix (and for an empty one, which the kernel rejects).
-class DenseCholeskySolver {
+// Failures: factorize throws xmsg 6 "Cholesky factorize" for a non-square
+// matrix, an empty one (which the kernel rejects) and one that is not
+// positive definite; solve throws xmsg 6 "Cholesky solve" when the kernel
+// refuses the call (before factorize, or a right-hand side with fewer rows
+// than the order).
+class QOMATH_API DenseCholeskySolver {
 public:
     Matrix<double> matrix;  // A as last supplied (compact, untransposed)
     Matrix<double> factor;  // working copy; U in its upper triangle after factorize

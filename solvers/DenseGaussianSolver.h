@@ -1,5 +1,5 @@
 #pragma once
-#include "containers/Matrix.h"
+#include "../containers/Matrix.h"
 
 namespace QoMathLA {
 
@@ -10,8 +10,11 @@ namespace QoMathLA {
 // non-square matrix. factorize resizes `pivots` to the current order, so
 // updateValues with a matrix of another order works, and factorize on a
 // default-constructed solver (order 0) throws xmsg 7 because the kernel
-// rejects a leading dimension of 0.
-class DenseGaussianSolver {
+// rejects a leading dimension of 0. factorize also throws xmsg 7 for an
+// exactly singular matrix; solve throws xmsg 7 " DenseGaussian solve" (with
+// its leading blank) when the kernel refuses the call (before factorize, or a
+// right-hand side with fewer rows than the order).
+class QOMATH_API DenseGaussianSolver {
 public:
     Matrix<double> matrix;  // A as last supplied (compact, untransposed)
     Matrix<double> factor;  // working copy; L and U after factorize

@@ -1,7 +1,7 @@
 #pragma once
 #include <iosfwd>
 
-#include "containers/SparseMatrix.h"
+#include "../containers/SparseMatrix.h"
 
 namespace QoMathLA {
 
@@ -22,7 +22,7 @@ namespace QoMathLA {
 // All state lives in the fields below, so a copy made at any stage goes on
 // by itself. Two solves on one solver must not run at the same time (they
 // share rwork and iwork).
-class GaussianSolver {
+class QOMATH_API GaussianSolver {
 public:
     int n = 0;                // columns of A
     int m = 0;                // rows of A

@@ -2,6 +2,9 @@
 // the order, column counts and supernodes.
 #include "solvers/cholesky_supernodal.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace QoMathLA {
 namespace cholesky {
 
@@ -16,7 +19,7 @@ bool analyse(int n, const int* rowStart, const int* colIndex, Analysis& out)
         return true;
     }
     const int nnz = rowStart[n];
-    std::vector<int> order(n), pinv(n), work(4 * n);
+    std::vector<int> order(n), pinv(n), work(4 * static_cast<std::size_t>(n));
     if (!minimumDegreeOrder(n, rowStart, colIndex, order.data())) return false;
 
     // Postorder the elimination tree of the minimum-degree order, so that

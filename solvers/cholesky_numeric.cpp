@@ -1,4 +1,5 @@
 // CholeskySolver::factorize and solve.
+#include <cstddef>
 #include <vector>
 
 #include "solvers/cholesky_view.h"
@@ -21,7 +22,8 @@ void CholeskySolver::factorize(int& info)
 
     const cholesky::Supernodal f = cholesky::viewOf(*this);
     std::vector<double> update(realWorkCount > 0 ? realWorkCount : 1);
-    std::vector<int> iwork(3 * f.nsuper + f.n + 2 * f.maxRows + 1);
+    std::vector<int> iwork(3 * static_cast<std::size_t>(f.nsuper) + static_cast<std::size_t>(f.n) +
+                           2 * static_cast<std::size_t>(f.maxRows) + 1);
     info = cholesky::factorize(f, blockValues.getData(), factor.getData(), update.data(),
                                iwork.data());
     if (info != 0) factor = Vector<double>();  // no usable factor

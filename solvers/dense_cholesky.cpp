@@ -1,4 +1,5 @@
 #include "solvers/DenseCholeskySolver.h"
+#include "kernels/blas_lapack.h"
 
 namespace QoMathLA {
 

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "kernels/ma48.h"
+#include "solvers/array_length.h"
 #include "kernels/sparse_kernels.h"
 
 namespace QoMathLA {
@@ -46,11 +47,15 @@ GaussianSolver::GaussianSolver(const SparseMatrix<double>& A)
     if (length > INT_MAX) throw -1;  // more factor storage than the kernel can index
     la = static_cast<int>(length);
     storageRequired = 0;
+    // Every length is checked before the first allocation.
+    const int rworkLength = checkedLength(4LL * n);
+    const int iworkLength = checkedLength(9LL * n);
+    const int keepLength = checkedLength(10LL * n + 7);
     freshArray(a, la);
-    freshArray(rwork, 4 * n);
+    freshArray(rwork, rworkLength);
     freshArray(cntl, 5);
-    freshArray(iwork, 9 * n);
-    freshArray(keep, 10 * n + 7);
+    freshArray(iwork, iworkLength);
+    freshArray(keep, keepLength);
     keep.fill(0);  // "nothing analysed": factorize or solve before initialize is refused, not read from garbage
     freshArray(irn, la);
     freshArray(jcn, la);

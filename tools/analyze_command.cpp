@@ -44,7 +44,7 @@ std::vector<double> readWeights(const std::string& path)
 int runAnalyze(AnalyzeOptions& o)
 {
     std::unique_ptr<OutputFile> svgFile;
-    if (!o.svgPath.empty()) svgFile = std::make_unique<OutputFile>(o.svgPath);
+    if (!o.svgPath.empty()) svgFile = std::make_unique<OutputFile>(o.svgPath, std::vector<std::string>{o.path, o.weightsPath});
     const std::string name = o.path == "-" ? "<stdin>" : o.path;
     qoio::CsvMatrix gains = qoio::readCsvFile(o.path);
     if (!o.weightsPath.empty()) o.analysis.weights = readWeights(o.weightsPath);

@@ -16,7 +16,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <system_error>
 
 namespace qomath_tool {
 
@@ -47,6 +50,52 @@ bool demoQp()
                 r.primalResidual, r.dualResidual);
     return qpStatusUsable(r.status) && std::fabs(r.objective - documented) <= 1e-7 * std::fabs(documented);
 }
+// A fresh folder under the system's temporary directory, made the working
+// directory while the object lives; the previous one is restored and the
+// folder removed with its contents at the end. The branch and bound writes
+// its node log in the working directory, and the demo leaves nothing in the
+// caller's.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::error_code e;
+        previous = std::filesystem::current_path(e);
+        if (e) return;
+        std::string name = (std::filesystem::temp_directory_path(e) / "qomath-demo-XXXXXX").string();
+        if (e || !mkdtemp(name.data())) return;
+        path = name;
+        std::filesystem::current_path(path, e);
+        if (e) {
+            std::filesystem::remove(path, e);
+            path.clear();
+        }
+    }
+    ~ScratchFolder()
+    {
+        if (path.empty()) return;
+        std::error_code e;
+        std::filesystem::current_path(previous, e);
+        std::filesystem::remove_all(path, e);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool entered() const { return !path.empty(); }
+    const std::filesystem::path& where() const { return path; }
+
+private:
+    std::filesystem::path previous, path;
+};
+
+long lineCount(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    long n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+}
+
 // The small MIQP of examples/small_miqp.mps against the optimum derived in
 // its comments.
 bool demoMiqp()
@@ -54,7 +103,13 @@ bool demoMiqp()
     std::printf("== Mixed-integer QP: examples/small_miqp.mps\n");
     std::string text(embeddedExample("small_miqp.mps"));
     qoio::QpModel model = qoio::parseQps(text, "small_miqp.mps");
+    ScratchFolder scratch;
+    if (!scratch.entered()) {
+        std::printf("  no temporary folder for the node log could be made: not solved\n\n");
+        return false;
+    }
     MiqpRunResult r = runMiqp(model, "small_miqp.mps", kDefaultFreeBound);
+    const std::filesystem::path log = scratch.where() / r.logFile;
     if (!r.found) {
         std::printf("  no integer-feasible point found\n\n");
         return false;
@@ -62,7 +117,11 @@ bool demoMiqp()
     std::printf("  point:");
     for (size_t j = 0; j < r.x.size(); ++j) std::printf(" %s = %.6g", model.colNames[j].c_str(), r.x[j] == 0.0 ? 0.0 : r.x[j]);
     std::printf("\n  objective %.10g (derived optimum 1.16 at N = 3, B = 0, S = 0, Y = 4)\n", r.objective);
-    std::printf("  %d nodes, node log %s in the working directory\n\n", r.nodes, r.logFile.c_str());
+    if (r.logFile.empty())
+        std::printf("  %d nodes, node log not written\n\n", r.nodes);
+    else
+        std::printf("  %d nodes, node log %s (%ld lines) written in the temporary folder %s, removed\n\n",
+                    r.nodes, r.logFile.c_str(), lineCount(log), scratch.where().string().c_str());
     return std::fabs(r.objective - 1.16) < 1e-6;
 }
 // The 6 x 6 gain matrix of examples/gains_6x6.csv: the library's report and

@@ -89,6 +89,14 @@ void checkAnalysisSettings(const qoio::CsvMatrix& g, const GainAnalysisOptions& 
     if (o.scaling == 1 && static_cast<int>(o.weights.size()) != g.rows)
         throw UsageError(name + ": scaling 1 needs one row weight per row (" + std::to_string(g.rows) + "), given " +
                          std::to_string(o.weights.size()));
+    if (!std::isfinite(o.threshold))
+        throw UsageError("--threshold must be a finite number, found " + std::to_string(o.threshold));
+    if (!o.weights.empty() && o.scaling != 1)
+        throw UsageError("--weights is read by --scaling 1 only; add --scaling 1 or drop --weights");
+    for (size_t i = 0; o.scaling == 1 && i < o.weights.size(); ++i)
+        if (!(o.weights[i] > 0.0) || !std::isfinite(o.weights[i]))
+            throw UsageError(name + ": row weight " + std::to_string(i + 1) + " is " + std::to_string(o.weights[i]) +
+                             "; row weights must be positive and finite");
     if (o.sparse && o.scaling == 4)
         throw UsageError("--scaling 4 equilibrates each candidate and works in the dense analysis only; drop --sparse");
 }

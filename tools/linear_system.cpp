@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <memory>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 using namespace QoMathLA;
@@ -156,6 +160,91 @@ std::vector<double> solveSparseGauss(const LinearSystem& s)
     }
 }
 
+// Largest magnitude of n values; a NaN among them is the result.
+double largestMagnitude(const double* v, size_t n)
+{
+    double m = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double a = std::fabs(v[i]);
+        if (std::isnan(a)) return a;
+        if (a > m) m = a;
+    }
+    return m;
+}
+
+// The binary exponent e with v in [2^(e-1), 2^e); 0 for 0.
+int binaryExponent(double v)
+{
+    int e = 0;
+    if (v > 0.0 && std::isfinite(v)) std::frexp(v, &e);
+    return e;
+}
+
+struct ColumnErrors {
+    double backward;          // ||b - A x|| / (||A|| ||x|| + ||b||)
+    double relativeResidual;  // ||b - A x|| / ||b||
+};
+
+// Both measures in the infinity norm. A, x and b are scaled by powers of two
+// first (A by its largest entry, x by its largest entry, b and the product
+// A x by the larger of the two scales), so that neither the norms nor the
+// residual overflow for entries near the largest double; a NaN anywhere
+// makes both measures NaN.
+ColumnErrors columnErrors(const LinearSystem& s, const double* x, const double* b)
+{
+    const size_t n = static_cast<size_t>(s.n);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double maxA = largestMagnitude(s.entries.value.data(), s.entries.size());
+    const double maxX = largestMagnitude(x, n), maxB = largestMagnitude(b, n);
+    if (!std::isfinite(maxA) || !std::isfinite(maxX) || !std::isfinite(maxB)) return {nan, nan};
+    const int eA = binaryExponent(maxA), eX = binaryExponent(maxX);
+    const int e = std::max(eA + eX, binaryExponent(maxB));
+    const double productScale = std::ldexp(1.0, eA + eX - e);  // <= 1
+
+    std::vector<double> rowSum(n, 0.0), product(n, 0.0);
+    for (size_t k = 0; k < s.entries.size(); ++k) {
+        const double a = std::ldexp(s.entries.value[k], -eA);
+        const size_t i = static_cast<size_t>(s.entries.row[k]);
+        rowSum[i] += std::fabs(a);
+        product[i] += a * std::ldexp(x[s.entries.col[k]], -eX);
+    }
+    double normR = 0.0, normA = 0.0, normB = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double bi = std::ldexp(b[i], -e);
+        const double r = std::fabs(bi - productScale * product[i]);
+        if (std::isnan(r)) return {nan, nan};
+        normR = std::max(normR, r);
+        normA = std::max(normA, rowSum[i]);
+        normB = std::max(normB, std::fabs(bi));
+    }
+    const double normX = std::ldexp(maxX, -eX);
+    const double scale = normA * normX * productScale + normB;
+    ColumnErrors out;
+    out.backward = scale > 0.0 ? normR / scale : (normR > 0.0 ? INFINITY : 0.0);
+    out.relativeResidual = normB > 0.0 ? normR / normB : (normR > 0.0 ? INFINITY : 0.0);
+    return out;
+}
+
+// A dense method stores all n * n entries; refuse before allocating when
+// they would not fit the machine's memory.
+void checkDenseFits(const LinearSystem& s, LinearMethod method)
+{
+    const double bytes = 8.0 * s.n * static_cast<double>(s.n);
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    double memory = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * static_cast<double>(pageSize) : 0.0;
+    rlimit limit{};
+    const bool limited = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                         (memory == 0.0 || static_cast<double>(limit.rlim_cur) < memory);
+    if (limited) memory = static_cast<double>(limit.rlim_cur);
+    if (memory > 0.0 && bytes > 0.5 * memory) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%.1f GB for the matrix alone, more than half of the %.1f GB %s",
+                      bytes / 1e9, memory / 1e9, limited ? "this process may use" : "of this machine");
+        throw UsageError(s.name + ": " + methodName(method) + " stores all " + std::to_string(s.n) + " x " +
+                         std::to_string(s.n) + " entries (" + text + "); use gauss or cholesky");
+    }
+}
+
 } // namespace
 
 const char* methodName(LinearMethod method)
@@ -214,8 +303,32 @@ LinearSystem systemFromMatrix(const qoio::MatrixMarket& a, const std::string& na
             }
     } else {
         s.entries = summed(a.expanded());
+        for (size_t k = 0; k < s.entries.size(); ++k)
+            if (!std::isfinite(s.entries.value[k]))
+                throw qoio::ParseError(name, sizeLine, "the entries given for (" + std::to_string(s.entries.row[k] + 1) +
+                                                           ", " + std::to_string(s.entries.col[k] + 1) +
+                                                           ") sum to an infinite value");
     }
     return s;
+}
+
+void checkStructure(const LinearSystem& s)
+{
+    // Sorted copies of the row and column indices: O(entries) memory, so a
+    // file that declares a huge order with few entries costs nothing.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<int> index(pass == 0 ? s.entries.row : s.entries.col);
+        std::sort(index.begin(), index.end());
+        index.erase(std::unique(index.begin(), index.end()), index.end());
+        if (index.size() == static_cast<size_t>(s.n)) continue;
+        int missing = 0;
+        while (static_cast<size_t>(missing) < index.size() && index[static_cast<size_t>(missing)] == missing) ++missing;
+        throw NoResult(s.name + ": the matrix is structurally singular: " + (pass == 0 ? "row " : "column ") +
+                       std::to_string(missing + 1) + " of " + std::to_string(s.n) + " has no entry" +
+                       (s.entries.size() < static_cast<size_t>(s.n)
+                            ? " (" + std::to_string(s.entries.size()) + " entries for order " + std::to_string(s.n) + ")"
+                            : std::string()));
+    }
 }
 
 void setRightHandSide(LinearSystem& s, const qoio::MatrixMarket& b, const std::string& name, long sizeLine)
@@ -256,7 +369,13 @@ LinearSolution solveLinearSystem(const LinearSystem& s, LinearMethod method)
     if ((method == LinearMethod::DenseGauss || method == LinearMethod::DenseCholesky) && s.n > kDenseLimit)
         throw UsageError(s.name + ": a dense method holds all " + std::to_string(s.n) + " x " + std::to_string(s.n) +
                          " entries, more than a dense matrix can index; use gauss or cholesky");
-    if (s.n == 0) return LinearSolution{{}, std::vector<double>(static_cast<size_t>(s.rhsColumns), 0.0), 0.0};
+    if (s.n == 0) {
+        LinearSolution empty;
+        empty.backwardError.assign(static_cast<size_t>(s.rhsColumns), 0.0);
+        empty.relativeResidual.assign(static_cast<size_t>(s.rhsColumns), 0.0);
+        return empty;
+    }
+    if (method == LinearMethod::DenseGauss || method == LinearMethod::DenseCholesky) checkDenseFits(s, method);
 
     LinearSolution out;
     auto start = std::chrono::steady_clock::now();
@@ -268,33 +387,17 @@ LinearSolution solveLinearSystem(const LinearSystem& s, LinearMethod method)
         if (e.code == 6) throw NoResult("the matrix is not positive definite (" + e.message + ")");
         if (e.code == 7) throw NoResult("the matrix is singular (" + e.message + ")");
         throw;
+    } catch (const std::bad_alloc&) {
+        throw NoResult(std::string("not enough memory for ") + methodName(method) + " on a matrix of order " +
+                       std::to_string(s.n) + " with " + std::to_string(s.entries.size()) + " entries");
     }
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    // Backward error of each column, from the residual of the stored entries.
-    const size_t n = static_cast<size_t>(s.n);
-    double normA = 0.0;
-    {
-        std::vector<double> rowSum(n, 0.0);
-        for (size_t k = 0; k < s.entries.size(); ++k) rowSum[static_cast<size_t>(s.entries.row[k])] += std::fabs(s.entries.value[k]);
-        for (double r : rowSum) normA = std::max(normA, r);
-    }
     for (int c = 0; c < s.rhsColumns; ++c) {
-        const double* x = out.x.data() + static_cast<size_t>(c) * n;
-        const double* b = s.rhs.data() + static_cast<size_t>(c) * n;
-        std::vector<double> r(b, b + n);
-        for (size_t k = 0; k < s.entries.size(); ++k)
-            r[static_cast<size_t>(s.entries.row[k])] -= s.entries.value[k] * x[s.entries.col[k]];
-        double normR = 0.0, normX = 0.0, normB = 0.0;
-        for (size_t i = 0; i < n; ++i) {
-            normR = std::max(normR, std::fabs(r[i]));
-            normX = std::max(normX, std::fabs(x[i]));
-            normB = std::max(normB, std::fabs(b[i]));
-        }
-        double scale = normA * normX + normB;
-        double eta = scale > 0.0 ? normR / scale : (normR > 0.0 ? INFINITY : 0.0);
-        if (!std::isfinite(normR) || !std::isfinite(normX)) eta = INFINITY;
-        out.backwardError.push_back(eta);
+        const ColumnErrors e = columnErrors(s, out.x.data() + static_cast<size_t>(c) * static_cast<size_t>(s.n),
+                                            s.rhs.data() + static_cast<size_t>(c) * static_cast<size_t>(s.n));
+        out.backwardError.push_back(e.backward);
+        out.relativeResidual.push_back(e.relativeResidual);
     }
     return out;
 }

@@ -33,13 +33,17 @@ struct LinearSystem {
 
 struct LinearSolution {
     std::vector<double> x;               // n x rhsColumns, column-major
-    std::vector<double> backwardError;   // one per column
+    std::vector<double> backwardError;   // one per column; NaN when x or A x is not finite
+    std::vector<double> relativeResidual;  // ||b - A x|| / ||b||, one per column
     double seconds = 0.0;                // factorization and solves
 };
 
 // A from a Matrix Market matrix; throws ParseError (naming `name` and the
 // size line) for a matrix that is not square.
 LinearSystem systemFromMatrix(const qoio::MatrixMarket& a, const std::string& name, long sizeLine);
+// Throws NoResult naming the first empty row or column: such a matrix is
+// singular whatever its values. Needs memory for the entries only.
+void checkStructure(const LinearSystem& system);
 // B from a Matrix Market matrix of n rows (ParseError otherwise); without
 // one, B = A * ones, whose exact solution is all ones.
 void setRightHandSide(LinearSystem& system, const qoio::MatrixMarket& b, const std::string& name, long sizeLine);

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -18,6 +19,12 @@
 namespace qomath_tool {
 
 namespace {
+
+// A solution is reported when its backward error is at most this (a backward
+// stable factorization gives a small multiple of the unit roundoff) and its
+// residual at most this fraction of the right-hand side.
+constexpr double kBackwardErrorLimit = 1e-10;
+constexpr double kResidualLimit = 1e-6;
 
 struct LinsolveOptions {
     std::string matrixPath;
@@ -37,12 +44,14 @@ int runLinsolve(const LinsolveOptions& o)
 {
     const LinearMethod method = methodFromName(o.method);
     std::unique_ptr<OutputFile> output;
-    if (!o.outputPath.empty() && o.outputPath != "-") output = std::make_unique<OutputFile>(o.outputPath);
+    if (!o.outputPath.empty() && o.outputPath != "-") output = std::make_unique<OutputFile>(o.outputPath, std::vector<std::string>{o.matrixPath, o.rhsPath});
 
     const std::string matrixName = o.matrixPath == "-" ? "<stdin>" : o.matrixPath;
     const std::string matrixText = qoio::readPath(o.matrixPath);
     LinearSystem system = systemFromMatrix(qoio::parseMatrixMarket(matrixText, matrixName), matrixName,
                                            matrixMarketSizeLine(matrixText));
+    if (system.n == 0) throw UsageError(matrixName + ": the matrix is empty (0 x 0): there is no system to solve");
+    checkStructure(system);  // before anything of the matrix's order is allocated
     const bool onesSolution = o.rhsPath.empty();
     if (onesSolution) {
         setOnesSolutionRightHandSide(system);
@@ -53,13 +62,35 @@ int runLinsolve(const LinsolveOptions& o)
         setRightHandSide(system, qoio::parseMatrixMarket(rhsText, rhsName), rhsName, matrixMarketSizeLine(rhsText));
     }
 
-    LinearSolution solution = solveLinearSystem(system, method);
+    LinearSolution solution;
+    try {
+        solution = solveLinearSystem(system, method);
+    } catch (const NoResult& e) {
+        throw NoResult(matrixName + ": " + e.what());
+    }
 
-    double worst = 0.0;
-    bool finite = true;
-    for (double eta : solution.backwardError) {
-        worst = std::fmax(worst, eta);
-        finite = finite && std::isfinite(eta);
+    // Every entry of x must be finite, and x must solve a nearby system: a
+    // small backward error, and a residual that is small next to b (a large
+    // one, with a small backward error, means a huge x of a matrix singular
+    // to working precision).
+    const size_t n = static_cast<size_t>(system.n);
+    for (size_t k = 0; k < solution.x.size(); ++k)
+        if (!std::isfinite(solution.x[k]))
+            throw NoResult(matrixName + ": the solution is not finite (x(" + std::to_string(k % n + 1) +
+                           (system.rhsColumns > 1 ? ", " + std::to_string(k / n + 1) : std::string()) + ") = " +
+                           format("%g", solution.x[k]) + "): the matrix is singular or too badly conditioned");
+    double worst = 0.0, worstResidual = 0.0;
+    for (size_t c = 0; c < solution.backwardError.size(); ++c) {
+        const double eta = solution.backwardError[c], rho = solution.relativeResidual[c];
+        if (!(eta <= kBackwardErrorLimit))
+            throw NoResult(matrixName + ": the solution is not accurate: backward error " + format("%.3e", eta) +
+                           " (right-hand side " + std::to_string(c + 1) + "), above " +
+                           format("%.0e", kBackwardErrorLimit));
+        if (!(rho <= kResidualLimit))
+            throw NoResult(matrixName + ": the matrix is singular to working precision: the residual ||b - A x|| is " +
+                           format("%.3e", rho) + " of ||b|| (right-hand side " + std::to_string(c + 1) + ")");
+        worst = std::max(worst, eta);
+        worstResidual = std::max(worstResidual, rho);
     }
     double onesError = 0.0;
     if (onesSolution)
@@ -70,10 +101,9 @@ int runLinsolve(const LinsolveOptions& o)
             << " stored entries, " << system.rhsColumns << " right-hand side" << (system.rhsColumns == 1 ? "" : "s")
             << ") by " << methodName(method) << " in " << format("%.3f", solution.seconds) << " s.\n";
     summary << "Backward error ||b - A x|| / (||A|| ||x|| + ||b||): " << format("%.3e", worst) << "\n";
+    summary << "Relative residual ||b - A x|| / ||b||: " << format("%.3e", worstResidual) << "\n";
     if (onesSolution)
         summary << "Right-hand side A * ones (no RHS file given); largest |x - 1|: " << format("%.3e", onesError) << "\n";
-
-    if (!finite) throw NoResult("the solution is not finite: the matrix is singular or too badly conditioned");
 
     if (output) {
         qoio::writeMatrixMarketArray(output->stream(), system.n, system.rhsColumns, solution.x, summary.str());

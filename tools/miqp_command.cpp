@@ -33,7 +33,7 @@ const char* kindName(const qoio::QpModel& m, size_t j)
 int runMiqpCommand(const MiqpOptions& o)
 {
     std::unique_ptr<OutputFile> solutionFile;
-    if (!o.solutionPath.empty()) solutionFile = std::make_unique<OutputFile>(o.solutionPath);
+    if (!o.solutionPath.empty()) solutionFile = std::make_unique<OutputFile>(o.solutionPath, std::vector<std::string>{o.path});
     const std::string name = o.path == "-" ? "<stdin>" : o.path;
     qoio::QpModel model = qoio::readQpsFile(o.path);
 
@@ -42,7 +42,9 @@ int runMiqpCommand(const MiqpOptions& o)
 
     if (o.json) {
         JsonObject j;
-        j.add("problem", model.name).add("found", r.found).add("nodes", r.nodes).add("log_file", r.logFile);
+        j.add("problem", model.name).add("found", r.found).add("nodes", r.nodes);
+        if (!r.logFile.empty()) j.add("log_file", r.logFile);
+        if (!r.found) j.add("failure", r.failure);
         if (r.found) {
             j.add("objective", r.objective).add("primal_residual", r.primalResidual);
             j.add("columns", model.colNames).add("x", r.x);
@@ -68,10 +70,10 @@ int runMiqpCommand(const MiqpOptions& o)
             std::printf("Objective            %.10g\n", r.objective);
             std::printf("Max primal residual  %.3e (largest violation of a row or bound)\n", r.primalResidual);
         } else {
-            std::printf("No integer-feasible point was found.\n");
+            std::printf("No point was found: %s.\n", r.failure.c_str());
         }
         std::printf("Nodes                %d\n", r.nodes);
-        std::printf("Node log             %s\n", r.logFile.c_str());
+        std::printf("Node log             %s\n", r.logFile.empty() ? "not written" : r.logFile.c_str());
         std::printf("Time                 %.3f s\n", r.seconds);
     }
     if (solutionFile && r.found) {
@@ -86,7 +88,7 @@ int runMiqpCommand(const MiqpOptions& o)
     std::fflush(stdout);
     std::cout.flush();
     if (!r.found) {
-        std::cerr << "qomath: " << name << ": no integer-feasible point found (" << r.nodes << " nodes)" << std::endl;
+        std::cerr << "qomath: " << name << ": " << r.failure << std::endl;
         return kExitNoResult;
     }
     return kExitUsable;

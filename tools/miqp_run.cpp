@@ -1,10 +1,12 @@
 #include "miqp_run.h"
 
+#include "output_file.h"
 #include "tool_error.h"
 
 #include "QoMathNumerics.h"
 #include "io/qp_form.h"
 #include "mip/IntegerProgram.h"
+#include "qp/QoQuadraticProgram.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,12 +26,48 @@ std::string number(double v)
     return buffer;
 }
 
+// The root relaxation as the branch and bound solves it: the rows
+// [A; I; -I] x <= [b; xub; -xlb]. Returns doqp's status.
+int rootRelaxationStatus(const Matrix<double>& Q, const Vector<double>& c, const Matrix<double>& A,
+                         const Vector<double>& b, const Vector<double>& xlb, const Vector<double>& xub)
+{
+    const int n = c.getSize(), m = A.getRows();
+    Matrix<double> identity;
+    identity.setIdentity(n);
+    Matrix<double> C = m > 0 ? Matrix<double>(A.appendToBottom(identity).appendToBottom(-identity))
+                             : Matrix<double>(identity.appendToBottom(-identity));
+    SparseMatrix<double> Qs(Q), Cs(C);
+    Vector<double> d(m + 2 * n), cc(c), x, lambda;
+    for (int i = 0; i < m; ++i) d[i] = b[i];
+    for (int i = 0; i < n; ++i) {
+        d[m + i] = xub[i];
+        d[m + n + i] = -xlb[i];
+    }
+    int iterations = 0, status = 0;
+    const int numEqualities = 0, printLevel = 0;
+    QoQuadraticProgram::doqp(Qs, cc, Cs, d, x, lambda, numEqualities, printLevel, iterations, status);
+    return status;
+}
+
+const char* relaxationStatusMeaning(int status)
+{
+    switch (status) {
+    case 1: return "the interior-point method reached its iteration limit";
+    case 2: return "the interior-point method failed: the rows and bounds may have no common point";
+    default: return "the interior-point method failed";
+    }
+}
+
 } // namespace
 
 MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, double freeBound)
 {
     MiqpRunResult out;
     const int n = model.numCols();
+    if (n == 0) throw UsageError(name + ": the problem has no columns");
+    if (!(freeBound <= kMaxFreeBound))
+        throw UsageError("--free-bound " + number(freeBound) + " is above " + number(kMaxFreeBound) +
+                         ", beyond which the solver's scaling no longer resolves the objective");
     const double sign = model.maximize ? -1.0 : 1.0;
 
     std::vector<double> lower(model.colLower), upper(model.colUpper);
@@ -39,14 +77,14 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
         const std::string& col = model.colNames[u];
         const bool integer = model.isInteger[u], semi = model.isSemiContinuous[u];
         kinds[u] = semi ? 2 : integer ? 1 : 0;
+        if (lower[u] > upper[u])
+            throw UsageError(name + ": column " + col + " has a lower bound " + number(lower[u]) +
+                             " above its upper bound " + number(upper[u]));
         if (integer || semi) {
             if (!std::isfinite(lower[u]) || !std::isfinite(upper[u]))
                 throw UsageError(name + ": " + (semi ? "semi-continuous" : "integer") + " column " + col +
                                  " needs finite bounds, found [" + number(lower[u]) + ", " + number(upper[u]) +
                                  "]; give it bounds in the BOUNDS section");
-            if (lower[u] > upper[u])
-                throw UsageError(name + ": column " + col + " has a lower bound " + number(lower[u]) +
-                                 " above its upper bound " + number(upper[u]));
             continue;
         }
         if (!std::isfinite(lower[u])) {
@@ -87,6 +125,16 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
 
     IntegerProgram program(Q, c, xub, xlb, A, b, kind);
     int nodes = 0;
+    {
+        // A semi-continuous column relaxes to the hull of {0} and its range.
+        Vector<double> lo(n, lower.data()), up(n, upper.data());
+        for (int j = 0; j < n; ++j)
+            if (kinds[static_cast<size_t>(j)] == 2) {
+                lo[j] = std::min(0.0, lo[j]);
+                up[j] = std::max(0.0, up[j]);
+            }
+        out.relaxationStatus = rootRelaxationStatus(Q, c, A, b, lo, up);
+    }
     auto start = std::chrono::steady_clock::now();
     Vector<double> x(program.solve(nodes));
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -94,6 +142,10 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
     char logName[32];
     std::snprintf(logName, sizeof logName, "ip%8.8d.dat", ipLogCounter.load());  // the log this solve wrote
     out.logFile = logName;
+    if (!isRegularFile(out.logFile)) {
+        out.warnings.push_back(logNotWritten(out.logFile));
+        out.logFile.clear();
+    }
 
     out.x.resize(static_cast<size_t>(x.getSize()));
     out.found = x.getSize() == n;
@@ -101,7 +153,17 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
         out.x[static_cast<size_t>(j)] = x[j];
         if (!(std::fabs(x[j]) < 1e19)) out.found = false;  // the solver's "no incumbent" marks every entry 1e20
     }
-    if (!out.found) return out;
+    const bool anyInteger = std::any_of(kinds.begin(), kinds.end(), [](int k) { return k != 0; });
+    if (out.relaxationStatus >= 1) {
+        out.found = false;
+        out.failure = std::string("the relaxation failed: ") + relaxationStatusMeaning(out.relaxationStatus) +
+                      " (status " + std::to_string(out.relaxationStatus) + ")";
+        return out;
+    }
+    if (!out.found) {
+        out.failure = "no integer-feasible point found (" + std::to_string(out.nodes) + " nodes)";
+        return out;
+    }
 
     out.objective = qoio::evaluateObjective(model, out.x);
     for (int i = 0; i < model.numRows(); ++i) {
@@ -117,6 +179,19 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
         if (model.isSemiContinuous[u] && std::fabs(v) <= 1e-7) violation = std::fabs(v);  // the "off" value of a semi-continuous column
         out.primalResidual = std::max(out.primalResidual, violation);
         if (model.isInteger[u]) out.integrality = std::max(out.integrality, std::fabs(v - std::round(v)));
+    }
+    double scale = 1.0;
+    for (size_t i = 0; i < model.rowLower.size(); ++i)
+        for (double v : {model.rowLower[i], model.rowUpper[i]})
+            if (std::isfinite(v)) scale = std::max(scale, 1.0 + std::fabs(v));
+    for (int j = 0; j < n; ++j)
+        for (double v : {model.colLower[static_cast<size_t>(j)], model.colUpper[static_cast<size_t>(j)]})
+            if (std::isfinite(v)) scale = std::max(scale, 1.0 + std::fabs(v));
+    if (!(out.primalResidual <= kResidualTolerance * scale)) {
+        out.found = false;
+        out.failure = std::string(anyInteger ? "the point found" : "the relaxation's point") +
+                      " violates a row or bound by " + number(out.primalResidual) + " (allowed " +
+                      number(kResidualTolerance * scale) + ")";
     }
     return out;
 }

@@ -4,10 +4,13 @@
 
 #include "QoMathNumerics.h"
 #include "io/parse_error.h"
+#include "io/text_input.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <vector>
@@ -23,6 +26,21 @@ int fail(int status, const std::string& message)
     return status;
 }
 
+// A result is only delivered when standard output took all of it (a full
+// disk, a file-size limit, a closed terminal).
+int finishStandardOutput(int status)
+{
+    std::cout.flush();
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+        const int error = errno;
+        std::cerr << "qomath: writing standard output failed" << (error ? std::string(" (") + std::strerror(error) + ")" : "")
+                  << "; the output is incomplete" << std::endl;
+        return status == kExitUsable ? kExitNoResult : status;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -33,6 +51,12 @@ int main(int argc, char** argv)
                  "qomath"};
     app.set_version_flag("--version", std::string("qomath ") + QOMATH_VERSION_TEXT);
     app.footer("Exit status: 0 a usable result, 1 the solver ended without one, 2 bad usage or bad input.");
+    app.add_option_function<unsigned long long>(
+           "--max-input-size", [](unsigned long long mb) { qoio::setInputLimit(mb << 20); },
+           "largest input file the readers take, in MB (default " +
+               std::to_string(qoio::kDefaultInputLimit >> 20) + "); give it before the subcommand")
+        ->type_name("MB")
+        ->check(CLI::Range(1ULL, 1ULL << 24));
     app.require_subcommand(0, 1);
     app.fallthrough(false);
 
@@ -58,13 +82,32 @@ int main(int argc, char** argv)
         return fail(kExitBadInput, e.what() + hint);
     }
 
+    // What the messages of an unexpected failure name: the subcommand and its input.
+    std::string where = "qomath";
+    for (const Command& command : commands)
+        if (command.app->parsed()) {
+            where = command.app->get_name();
+            for (const CLI::Option* option : command.app->get_options())
+                if (option->get_positional() && !option->results().empty()) {
+                    where += " on " + option->results().front();
+                    break;
+                }
+        }
     try {
+        int status = kExitUsable;
+        bool ran = false;
         for (const Command& command : commands)
-            if (command.app->parsed()) return command.run();
+            if (!ran && command.app->parsed()) {
+                status = command.run();
+                ran = true;
+            }
         // No subcommand: the demonstration.
         for (const Command& command : commands)
-            if (command.app->get_name() == "demo") return command.run();
-        return kExitUsable;
+            if (!ran && command.app->get_name() == "demo") {
+                status = command.run();
+                ran = true;
+            }
+        return finishStandardOutput(status);
     } catch (const qoio::ParseError& e) {
         return fail(kExitBadInput, e.what());
     } catch (const UsageError& e) {
@@ -72,12 +115,14 @@ int main(int argc, char** argv)
     } catch (const NoResult& e) {
         return fail(kExitNoResult, e.what());
     } catch (const QoMathLA::xmsg& e) {
-        return fail(kExitNoResult, "library error " + std::to_string(e.code) + " in " + e.message);
+        return fail(kExitNoResult, where + ": library error " + std::to_string(e.code) + " in " + e.message);
     } catch (const std::bad_alloc&) {
-        return fail(kExitNoResult, "out of memory");
+        return fail(kExitNoResult, where + ": not enough memory for the problem (the solver's storage could not be "
+                                           "allocated)");
     } catch (const std::exception& e) {
-        return fail(kExitNoResult, e.what());
+        return fail(kExitNoResult, where + ": " + e.what());
     } catch (int code) {
-        return fail(kExitNoResult, "the solver failed (error " + std::to_string(code) + ")");
+        return fail(kExitNoResult, where + ": the library refused the problem (integer code " + std::to_string(code) +
+                                       ": a structural failure such as a singular or empty system)");
     }
 }

@@ -50,8 +50,8 @@ int runQpCommand(const QpOptions& o)
 {
     // Output files first, so that a bad path stops before the solve.
     std::unique_ptr<OutputFile> solutionFile, svgFile;
-    if (!o.solutionPath.empty()) solutionFile = std::make_unique<OutputFile>(o.solutionPath);
-    if (!o.svgPath.empty()) svgFile = std::make_unique<OutputFile>(o.svgPath);
+    if (!o.solutionPath.empty()) solutionFile = std::make_unique<OutputFile>(o.solutionPath, std::vector<std::string>{o.path});
+    if (!o.svgPath.empty()) svgFile = std::make_unique<OutputFile>(o.svgPath, std::vector<std::string>{o.path});
 
     const std::string name = o.path == "-" ? "<stdin>" : o.path;
     qoio::QpModel model = qoio::readQpsFile(o.path, mpsFormat(o.format));

@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <tuple>
 
+#include <iostream>
+
 #include "io/qp_form.h"
+#include "output_file.h"
+#include "tool_error.h"
 
 using namespace QoMathLA;
 
@@ -88,6 +92,7 @@ QpRunResult runQp(const qoio::QpModel& model, const QpRunOptions& options)
 {
     QpRunResult out;
     const int m = model.numRows(), n = model.numCols();
+    if (n == 0) throw UsageError("the problem has no columns");
     const double sign = model.maximize ? -1.0 : 1.0;  // a maximum is the minimum of the negation
 
     QpProblem p;
@@ -142,6 +147,10 @@ QpRunResult runQp(const qoio::QpModel& model, const QpRunOptions& options)
     const QpResult& r = solver.solve();
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fflush(stdout);
+    if (!out.logFile.empty() && !isRegularFile(out.logFile)) {
+        std::cerr << "qomath: warning: " << logNotWritten(out.logFile) << "\n";
+        out.logFile.clear();
+    }
 
     out.solverStatus = r.status;
     out.status = doqpNumber(r.status);

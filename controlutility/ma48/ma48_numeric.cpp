@@ -4,6 +4,8 @@
 // ma48_layout.h); its own objects live only for the duration of the call.
 #include <cmath>
 
+#include "controlutility/kernel_lock.h"
+
 #include <klu.h>
 #include <umfpack.h>
 
@@ -109,8 +111,10 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
     void* symbolic = nullptr;
     void* numeric = nullptr;
     int status = umfpack_di_qsymbolic(n, n, Ap, Ai, ax, keep.Qa(), &symbolic, control, info);
-    if (status == UMFPACK_OK)
+    if (status == UMFPACK_OK) {
+        const qo_kernel::SystemBlasLock lock;  // the numeric phase runs on the system BLAS
         status = umfpack_di_numeric(Ap, Ai, ax, symbolic, &numeric, control, info);
+    }
     umfpack_di_free_symbolic(&symbolic);
     if (status < 0) {
         umfpack_di_free_numeric(&numeric);

@@ -42,16 +42,33 @@ TEST(Tool, HelpVersionAndUsage)
 }
 
 // The demonstration carries its examples inside the binary: it runs from a
-// directory without examples/ and reports the known solutions.
-TEST(Tool, DemoRunsFromAnyDirectory)
+// directory without examples/ and reports the known solutions. It leaves
+// nothing behind: the node log of its MIQP goes to a temporary folder that
+// it names and removes.
+TEST(Tool, DemoRunsFromAnyDirectoryAndLeavesNothing)
 {
     const std::string dir = makeTempDir();
+    auto entries = [](const std::string& d) {
+        std::vector<std::string> names;
+        if (DIR* h = opendir(d.c_str())) {
+            while (dirent* e = readdir(h))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+            closedir(h);
+        }
+        return names;
+    };
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"demo"}}) {
         ToolRun r = runTool(args, dir);
         EXPECT_EQ(r.status, 0) << r.err;
         for (const char* part : {"objective 19.290469425 (documented optimum 19.290469425)", "objective 1.16 (derived optimum 1.16", "Begin SVD analysis",
                                  "known solution: x = 1"})
             EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+        EXPECT_TRUE(entries(dir).empty()) << "the demo wrote " << entries(dir)[0] << " in its working directory";
+        const std::string marker = "written in the temporary folder ";
+        const size_t at = r.out.find(marker);
+        ASSERT_NE(at, std::string::npos) << "the demo names the folder of its node log\n" << r.out;
+        const std::string folder = r.out.substr(at + marker.size(), r.out.find(',', at) - at - marker.size());
+        EXPECT_NE(access(folder.c_str(), F_OK), 0) << "the temporary folder " << folder << " is removed";
     }
 }
 

@@ -93,7 +93,7 @@ TEST(BadInputs, MissingFileNamesThePath)
         qoio::readQpsFile("/nonexistent/x.qps");
         ADD_FAILURE() << "expected ParseError for a missing file";
     } catch (const qoio::ParseError& e) {
-        EXPECT_EQ(std::string(e.what()), "/nonexistent/x.qps: cannot open file");
+        EXPECT_EQ(std::string(e.what()), "/nonexistent/x.qps: cannot open file (No such file or directory)");
         EXPECT_EQ(e.line(), 0);
     }
 }

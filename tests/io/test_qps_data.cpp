@@ -1,98 +1,35 @@
 #include "io/qps_reader.h"
+#include "support/qps_published.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-const std::string kDir = std::string(QOMATH_SHARED_DATA) + "/maros-meszaros";
-
-struct Published {
-    long m, n, nz, qn, qnz;
-    double opt;
-};
-
-// The problem table of the collection's own description, keyed by the
-// lower-case name without underscores ("cvxqp1s" for CVXQP1_S.QPS).
-std::map<std::string, Published> publishedTable()
-{
-    std::map<std::string, Published> table;
-    std::ifstream in(kDir + "/00README.QP");
-    std::string line;
-    bool inTable = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("NAME ", 0) == 0 && line.find("OPT") != std::string::npos) {
-            inTable = true;
-            continue;
-        }
-        if (!inTable) continue;
-        if (line.rfind("Acknowledgements", 0) == 0) break;
-        std::istringstream fields(line);
-        std::string name;
-        Published p;
-        if (fields >> name >> p.m >> p.n >> p.nz >> p.qn >> p.qnz >> p.opt) table[name] = p;
-    }
-    return table;
-}
-
-std::string tableKey(const std::string& file)
-{
-    std::string key;
-    for (char ch : file.substr(0, file.size() - 4))
-        if (ch != '_') key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return key;
-}
-
-std::vector<std::string> qpsFiles()
-{
-    std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(kDir))
-        if (e.path().extension() == ".QPS") files.push_back(e.path().filename().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
+const std::string kDir = std::string(QOMATH_TEST_DATA) + "/maros-meszaros";
 
 } // namespace
 
-// Every problem of the shared set reads, and its sizes are those published
+// Every problem kept from the set reads, and its sizes are those published
 // with the set: rows, columns, nonzeros of A, quadratic columns and
 // off-diagonal entries of the lower triangle of Q.
-TEST(QpsSharedData, EveryFileMatchesThePublishedSizes)
+TEST(QpsPublishedData, EveryFileMatchesThePublishedSizes)
 {
-    std::map<std::string, Published> table = publishedTable();
-    ASSERT_GT(table.size(), 100u) << "the problem table of 00README.QP did not read";
-    std::vector<std::string> files = qpsFiles();
-    ASSERT_EQ(files.size(), 68u);
+    const std::map<std::string, qps_published::Published> table = qps_published::table(kDir);
+    const std::vector<std::string> files = qps_published::files(kDir);
+    ASSERT_GE(files.size(), 16u) << "the problems of " << kDir;
+    ASSERT_EQ(table.size(), files.size()) << "one row of the table of 00README.QP for each problem file";
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        auto it = table.find(tableKey(file));
-        ASSERT_NE(it, table.end()) << "no published entry for " << tableKey(file);
-        const Published& p = it->second;
+        auto it = table.find(qps_published::key(file));
+        ASSERT_NE(it, table.end()) << "no published entry for " << qps_published::key(file);
         qoio::QpModel model;
         ASSERT_NO_THROW(model = qoio::readQpsFile(kDir + "/" + file));
-        EXPECT_EQ(model.numRows(), p.m);
-        EXPECT_EQ(model.numCols(), p.n);
-        // the published counts leave out entries of magnitude 1e-12 and below
-        // (HUESTIS and KSIP have such entries); the reader keeps every entry
-        long counted = std::count_if(model.A.value.begin(), model.A.value.end(),
-                                     [](double v) { return std::fabs(v) > 1e-12; });
-        EXPECT_EQ(counted, p.nz);
-        long offDiagonal = 0;
-        std::vector<char> quadratic(model.colNames.size(), 0);
-        for (size_t k = 0; k < model.Q.size(); ++k) {
-            if (model.Q.row[k] > model.Q.col[k]) ++offDiagonal;
-            quadratic[static_cast<size_t>(model.Q.col[k])] = 1;
-        }
-        EXPECT_EQ(offDiagonal, p.qnz);
-        EXPECT_EQ(std::count(quadratic.begin(), quadratic.end(), 1), p.qn);
+        for (const std::string& difference : qps_published::sizeMismatches(model, it->second))
+            ADD_FAILURE() << difference;
         // fixed and free readings agree wherever both apply
         if (file != "QFORPLAN.QPS") {
             qoio::QpModel fixed = qoio::readQpsFile(kDir + "/" + file, qoio::MpsFormat::Fixed);
@@ -106,7 +43,7 @@ TEST(QpsSharedData, EveryFileMatchesThePublishedSizes)
 }
 
 // Fixed-format names with blanks ("DEDO3 11") and a NAME line with blanks.
-TEST(QpsSharedData, FixedFormatNamesWithBlanks)
+TEST(QpsPublishedData, FixedFormatNamesWithBlanks)
 {
     qoio::QpModel forplan = qoio::readQpsFile(kDir + "/QFORPLAN.QPS");
     EXPECT_EQ(forplan.colNames.at(0), "DEDO3 11");

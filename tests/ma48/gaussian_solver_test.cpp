@@ -162,7 +162,7 @@ class NewtonMatrices : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NewtonMatrices, RefactorizeWithNewDiagonals)
 {
-    const qoio::QpForm f = newton_kkt::loadForm(QOMATH_SHARED_DATA, GetParam());
+    const qoio::QpForm f = newton_kkt::loadForm(QOMATH_TEST_DATA, GetParam());
     const int n = f.Q.rows, m = f.C.rows, meq = f.numEqualities, nineq = m - meq;
     const SparseMatrix<double> Q = SparseMatrix<double>::fromCompressedRows(
         n, n, f.Q.rowStart.data(), f.Q.colIndex.data(), f.Q.value.data());

@@ -98,7 +98,7 @@ TEST(Ma48Kernel, SmallestDiagonalBlockControl)
 // switches method, with accurate solves throughout.
 TEST(Ma48Kernel, SwitchesMethodWhenTheFillGrows)
 {
-    const qoio::QpForm f = newton_kkt::loadForm(QOMATH_SHARED_DATA, "QGROW22");
+    const qoio::QpForm f = newton_kkt::loadForm(QOMATH_TEST_DATA, "QGROW22");
     const newton_kkt::Kkt unit = newton_kkt::buildKkt(f, false);
     const newton_kkt::Kkt spread = newton_kkt::buildKkt(f, true);
     Triplets t;

@@ -41,7 +41,7 @@ TEST(DoqpPublished, SmallMarosMeszarosProblems)
         {"DUALC1.QPS", 6.1552508e+03},
     };
     for (const Case& c : cases) {
-        const std::string path = std::string(QOMATH_SHARED_DATA) + "/maros-meszaros/" + c.file;
+        const std::string path = std::string(QOMATH_TEST_DATA) + "/maros-meszaros/" + c.file;
         ASSERT_TRUE(fileExists(path)) << path;
         const qoio::QpForm form = qoio::toQpForm(qoio::readQpsFile(path));
         const DenseQp p = denseOf(form);

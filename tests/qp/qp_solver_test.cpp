@@ -109,11 +109,11 @@ void expectOptimal(const QpProblem& p, const QpResult& r, const std::string& wha
         // y > 0 only at an active upper side, y < 0 only at an active lower one
         const double tol = 1e-6 * scale;
         if (mult > tol) {
-
             EXPECT_NEAR(v, up, 1e-6 * (1.0 + std::fabs(up))) << what << ": multiplier " << mult << " on an inactive upper side at " << at;
-
         }
-        if (mult < -tol) EXPECT_NEAR(v, lo, 1e-6 * (1.0 + std::fabs(lo))) << what << ": multiplier " << mult << " on an inactive lower side at " << at;
+        if (mult < -tol) {
+            EXPECT_NEAR(v, lo, 1e-6 * (1.0 + std::fabs(lo))) << what << ": multiplier " << mult << " on an inactive lower side at " << at;
+        }
     };
     for (int i = 0; i < p.rows(); ++i) checkSign(r.y[static_cast<size_t>(i)], Ax[static_cast<size_t>(i)], p.l[static_cast<size_t>(i)], p.u[static_cast<size_t>(i)], "row " + std::to_string(i));
     for (int j = 0; j < p.variables(); ++j) checkSign(r.z[static_cast<size_t>(j)], r.x[static_cast<size_t>(j)], p.lb[static_cast<size_t>(j)], p.ub[static_cast<size_t>(j)], "bound " + std::to_string(j));
@@ -165,19 +165,19 @@ void expectDualCertificate(const QpProblem& p, const QpResult& r, const std::str
     EXPECT_LT(norm(Pv), tol) << what << ": P v must vanish";
     for (int i = 0; i < p.rows(); ++i) {
         if (p.u[static_cast<size_t>(i)] < 1e20) {
-
             EXPECT_LT(Av[static_cast<size_t>(i)], tol) << what << ": row " << i << " upper side";
-
         }
-        if (p.l[static_cast<size_t>(i)] > -1e20) EXPECT_GT(Av[static_cast<size_t>(i)], -tol) << what << ": row " << i << " lower side";
+        if (p.l[static_cast<size_t>(i)] > -1e20) {
+            EXPECT_GT(Av[static_cast<size_t>(i)], -tol) << what << ": row " << i << " lower side";
+        }
     }
     for (int j = 0; j < p.variables(); ++j) {
         if (p.ub[static_cast<size_t>(j)] < 1e20) {
-
             EXPECT_LT(v[static_cast<size_t>(j)], tol) << what << ": bound " << j;
-
         }
-        if (p.lb[static_cast<size_t>(j)] > -1e20) EXPECT_GT(v[static_cast<size_t>(j)], -tol) << what << ": bound " << j;
+        if (p.lb[static_cast<size_t>(j)] > -1e20) {
+            EXPECT_GT(v[static_cast<size_t>(j)], -tol) << what << ": bound " << j;
+        }
     }
     EXPECT_LE(r.iterations, 50) << what << ": detected within 50 iterations";
 }
@@ -508,6 +508,9 @@ TEST(QpSolver, ZeroLimitsReturnAtOnceWithTheStartingPoint)
     r = solveOnce(p, s);
     EXPECT_EQ(r.status, QpStatus::iterationLimit);
     EXPECT_EQ(r.iterations, 3);
+    // the largest limit costs nothing up front
+    s.maxIterations = std::numeric_limits<int>::max();
+    expectOptimal(p, solveOnce(p, s), "no practical iteration limit");
 }
 
 TEST(QpSolver, ObserverSeesEveryIterationAndTheLogGoesToTheCallerOnly)
@@ -563,6 +566,7 @@ TEST(QpSolver, BadInputIsRefusedNamingTheArgumentBeforeAnythingChanges)
         {"lower side at +1e25", [](QpProblem& p) { p.lb[0] = 1e25; p.ub[0] = inf; }, "lb"},
         {"upper side at -inf", [](QpProblem& p) { p.u[1] = -inf; p.l[1] = -inf; }, "l, u"},
         {"non-convex P", [](QpProblem& p) { p.P.values[0] = -5; }, "P"},
+        {"no variables", [](QpProblem& p) { p = QpProblem(); p.A.colStart = {0}; p.P.colStart = {0}; }, "A"},
     };
     for (const Case& c : cases) {
         QpProblem bad = good;
