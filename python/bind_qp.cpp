@@ -6,6 +6,8 @@
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
+
 
 #include "native_support.h"
 
@@ -63,32 +65,69 @@ public:
         solver.setup(p, s);
     }
 
+    // Every part of one call is applied or none: a refused part puts the
+    // parts applied before it back to their former values (which were
+    // accepted once, so putting them back cannot be refused).
     void update(const py::dict& values)
     {
-        const QpProblem& p = solver.problem();
+        const QpProblem& now = solver.problem();
+        std::vector<double> q, l, u, lb, ub, Px, Ax;
+        double c0 = now.c0;
+        bool cost = false, rows = false, bounds = false, hessian = false, constraints = false;
         for (auto item : values) {
             const std::string key = py::str(item.first);
             if (item.second.is_none()) continue;
-            if (key == "q") {
-                solver.updateLinearCost(toStd(item.second.cast<RealArray>(), "q"), p.c0);
-            } else if (key == "c0") {
-                solver.updateLinearCost(p.q, item.second.cast<double>());
-            } else if (key == "l" || key == "u") {
-                // one side given: the other keeps its values
-                std::vector<double> l = p.l, u = p.u;
-                (key == "l" ? l : u) = toStd(item.second.cast<RealArray>(), key);
-                solver.updateRowBounds(l, u);
-            } else if (key == "lb" || key == "ub") {
-                std::vector<double> lb = p.lb, ub = p.ub;
-                (key == "lb" ? lb : ub) = toStd(item.second.cast<RealArray>(), key);
-                solver.updateVariableBounds(lb, ub);
-            } else if (key == "Px") {
-                solver.updateHessianValues(toStd(item.second.cast<RealArray>(), "Px"));
-            } else if (key == "Ax") {
-                solver.updateConstraintValues(toStd(item.second.cast<RealArray>(), "Ax"));
-            } else {
-                badArgument(key, "is not something update changes");
+            if (key == "c0") {
+                c0 = item.second.cast<double>();
+                cost = true;
+                continue;
             }
+            const std::vector<double> v = toStd(item.second.cast<RealArray>(), key);
+            if (key == "q") q = v, cost = true;
+            else if (key == "l") l = v, rows = true;
+            else if (key == "u") u = v, rows = true;
+            else if (key == "lb") lb = v, bounds = true;
+            else if (key == "ub") ub = v, bounds = true;
+            else if (key == "Px") Px = v, hessian = true;
+            else if (key == "Ax") Ax = v, constraints = true;
+            else badArgument(key, "is not something update changes");
+        }
+        // a side not given keeps its values
+        if (cost && q.empty() && now.q.size()) q = now.q;
+        if (rows && l.empty()) l = now.l;
+        if (rows && u.empty()) u = now.u;
+        if (bounds && lb.empty()) lb = now.lb;
+        if (bounds && ub.empty()) ub = now.ub;
+        // the former values, for the parts that a later refusal would undo
+        const int parts = cost + rows + bounds + hessian + constraints;
+        QpProblem old;
+        if (parts > 1) {
+            old.c0 = now.c0;
+            if (cost) old.q = now.q;
+            if (rows) old.l = now.l, old.u = now.u;
+            if (bounds) old.lb = now.lb, old.ub = now.ub;
+            if (hessian && constraints) old.P = now.P;
+        }
+        py::gil_scoped_release release;
+        const auto start = std::chrono::steady_clock::now();
+        struct Clocked {
+            std::chrono::steady_clock::time_point start;
+            double& seconds;
+            ~Clocked() { seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+        } clocked{start, updateSeconds};
+        int applied = 0;
+        try {
+            if (cost) solver.updateLinearCost(q, c0), applied = 1;
+            if (rows) solver.updateRowBounds(l, u), applied = 2;
+            if (bounds) solver.updateVariableBounds(lb, ub), applied = 3;
+            if (hessian) solver.updateHessianValues(Px), applied = 4;
+            if (constraints) solver.updateConstraintValues(Ax);
+        } catch (...) {
+            if (applied >= 4 && hessian) solver.updateHessian(old.P);
+            if (applied >= 3 && bounds) solver.updateVariableBounds(old.lb, old.ub);
+            if (applied >= 2 && rows) solver.updateRowBounds(old.l, old.u);
+            if (applied >= 1 && cost) solver.updateLinearCost(old.q, old.c0);
+            throw;
         }
     }
 
@@ -118,7 +157,9 @@ public:
         }
         {
             py::gil_scoped_release release;
+            const auto start = std::chrono::steady_clock::now();
             solver.solve();
+            solveSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         if (s.warmStart != before) {
             s.warmStart = before;
@@ -127,7 +168,13 @@ public:
         return resultDict(solver.result());
     }
 
+    // Wall-clock seconds of the last update's and the last solve's C++
+    // calls (the benchmark of the Python face's overhead reads them).
+    py::tuple nativeSeconds() const { return py::make_tuple(updateSeconds, solveSeconds); }
+
 private:
+    double updateSeconds = 0.0, solveSeconds = 0.0;
+
     static void logToPython(const char* text, void* context)
     {
         py::gil_scoped_acquire acquire;
@@ -228,7 +275,8 @@ void bindQp(py::module_& m)
         .def("setup", &PyQpSolver::setup)
         .def("update", &PyQpSolver::update)
         .def("update_settings", &PyQpSolver::updateSettings)
-        .def("solve", &PyQpSolver::solve);
+        .def("solve", &PyQpSolver::solve)
+        .def("native_seconds", &PyQpSolver::nativeSeconds);
 }
 
 } // namespace qomath_py
