@@ -9,6 +9,7 @@ packages=(
   libsuitesparse-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   libopenmpi-dev openmpi-bin
+  python3-dev pybind11-dev python3-numpy python3-scipy python3-pytest python3-cvxopt
 )
 if [ "${QOMATH_WITH_BENCH_PEERS:-0}" = 1 ]; then
   packages+=(python3-numpy)

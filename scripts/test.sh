@@ -17,13 +17,15 @@ cmake --build "$root/release" -j"$jobs"
 ctest --test-dir "$root/release" "${ctest_args[@]}"
 
 echo "== unit tests and the tool's hostile-input tables under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B "$root/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOMATH_SANITIZE=address,undefined >/dev/null
+# (the Python package is left out: an interpreter does not load the sanitizers' runtime)
+cmake -S . -B "$root/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOMATH_SANITIZE=address,undefined \
+      -DQOMATH_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$root/asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/asan" "${ctest_args[@]}" -LE slow
 
 echo "== concurrency tests under ThreadSanitizer"
 cmake -S . -B "$root/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOMATH_SANITIZE=thread \
-      -DQOMATH_BUILD_TOOLS=OFF >/dev/null
+      -DQOMATH_BUILD_TOOLS=OFF -DQOMATH_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$root/tsan" -j"$jobs" --target test_concurrency
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$root/tsan" "${ctest_args[@]}" -L concurrency

@@ -192,3 +192,18 @@ if(PKG_CONFIG)
     message(FATAL_ERROR "pkg-config consumer run failed")
   endif()
 endif()
+
+# --- 5. the Python package ----------------------------------------------------
+# Installed below the prefix when it was built: imported from there (not from
+# the build tree) and used once, through the installed shared libraries.
+if(PYTHON_EXECUTABLE AND PYTHON_PACKAGE_DIR)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${prefix}/${PYTHON_PACKAGE_DIR}
+            ${PYTHON_EXECUTABLE} -c
+            "import qomath, numpy as np; assert qomath.__file__.startswith('${prefix}'), qomath.__file__; r = qomath.solve_qp(np.eye(2), [-1.0, -1.0], [[1.0, 1.0]], [-np.inf], [1.0]); assert r.status == qomath.QpStatus.OPTIMAL, r.status; print('installed qomath:', r.x)"
+    WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  message("== Python package\n${out}")
+  if(rc)
+    message(FATAL_ERROR "the installed Python package does not import and solve: ${rc}")
+  endif()
+endif()
