@@ -17,6 +17,7 @@
 #include "mip/NodeLog.h"
 #include "mip/NodeRelaxation.h"
 #include "mip/NodeStack.h"
+#include "mip/branch_and_bound.h"
 #include "mip/row_activity.h"
 
 namespace QoMathLA {
@@ -84,36 +85,10 @@ bool bisect(NodeStack& stack, const Vector<double>& lb, const Vector<double>& ub
     return true;
 }
 
-// How one search runs: the limits of the richer entry, or none.
-struct SearchLimits {
-    int nodeLimit = std::numeric_limits<int>::max();
-    double timeLimit = kInfinity;
-    double relativeGap = 0.0, absoluteGap = 0.0;
-    const std::vector<double>* incumbent = nullptr;
-    int equalities = 0;
-    bool growableStack = false;
-    bool stopAtUnboundedRoot = false;
-};
 
-struct SearchOutcome {
-    MiqpStatus status = MiqpStatus::infeasible;
-    Vector<double> bestPoint;  // 1e20 entries when nothing was found
-    double bestValue = kNoValue;
-    bool found = false;
-    bool stackFull = false;
-    bool noIntegers = false;  // bestPoint is the relaxation's x
-    int nodes = 0;
-    int failed = 0, prunedByActivity = 0;
-    double bound = -kInfinity;
-};
+} // namespace
 
-double f(const Matrix<double>& Q, const Vector<double>& c, const Vector<double>& x)
-{
-    const VectorSoft<double> Qx = Q * x;
-    return 0.5 * (x * Qx) + c * x;
-}
-
-void search(const IntegerProgram& p, const SearchLimits& limits, NodeLog& log, SearchOutcome& out)
+void branchAndBound(const IntegerProgram& p, const SearchLimits& limits, NodeLog& log, SearchOutcome& out)
 {
     const auto start = Clock::now();
     const int n = p.m_c.getSize();
@@ -134,7 +109,7 @@ void search(const IntegerProgram& p, const SearchLimits& limits, NodeLog& log, S
         out.noIntegers = true;
         relaxation.solve(p.m_xlb, p.m_xub, limits.timeLimit);
         out.bestPoint = relaxation.x;
-        const double z = f(p.m_Q, p.m_c, relaxation.x);
+        const double z = objectiveValue(p.m_Q, p.m_c, relaxation.x);
         switch (relaxation.outcome) {
         case RelaxationOutcome::solved:
             out.status = MiqpStatus::optimal;
@@ -149,8 +124,8 @@ void search(const IntegerProgram& p, const SearchLimits& limits, NodeLog& log, S
         return;
     }
     if (limits.incumbent) {
-        out.bestPoint = Vector<double>(n, const_cast<double*>(limits.incumbent->data()));
-        out.bestValue = f(p.m_Q, p.m_c, out.bestPoint);
+        out.bestPoint = Vector<double>(n, limits.incumbent->data());
+        out.bestValue = objectiveValue(p.m_Q, p.m_c, out.bestPoint);
         out.found = true;
     }
 
@@ -261,8 +236,6 @@ void search(const IntegerProgram& p, const SearchLimits& limits, NodeLog& log, S
     }
 }
 
-} // namespace
-
 VectorSoft<double> IntegerProgram::solve(int& nodes)
 {
     checkProblem();
@@ -274,9 +247,15 @@ VectorSoft<double> IntegerProgram::solve(int& nodes)
     if (n < 1) return VectorSoft<double>(Vector<double>());  // nothing to relax
 
     SearchOutcome out;
-    search(*this, SearchLimits(), log, out);
+    branchAndBound(*this, SearchLimits(), log, out);
     if (!out.noIntegers) nodes = out.nodes;
     return VectorSoft<double>(out.bestPoint);
+}
+
+double objectiveValue(const Matrix<double>& Q, const Vector<double>& c, const Vector<double>& x)
+{
+    const VectorSoft<double> Qx = Q * x;
+    return 0.5 * (x * Qx) + c * x;
 }
 
 } // namespace QoMathLA

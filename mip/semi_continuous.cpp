@@ -7,21 +7,25 @@
 #include <cmath>
 
 #include "mip/IntegerProgram.h"
+#include "mip/branch_and_bound.h"
 
 namespace QoMathLA {
 
-VectorSoft<double> IntegerProgram::semiSolve(int& nodes)
+IntegerProgram indicatorProblem(const IntegerProgram& p)
 {
-    checkProblem();
+    const Matrix<double>& m_Q = p.m_Q;
+    const Matrix<double>& m_A = p.m_A;
+    const Vector<double>& m_c = p.m_c;
+    const Vector<double>& m_xub = p.m_xub;
+    const Vector<double>& m_xlb = p.m_xlb;
+    const Vector<double>& m_b = p.m_b;
+    const Vector<int>& m_int = p.m_int;
     const int n = m_xub.getSize();
     const int m = m_A.getRows();
     int s = 0;
     for (int i = 0; i < n; ++i) s += m_int[i] == 2;
-    if (s == 0) return solve(nodes);
     const int N = n + s, M = m + 2 * s;
     const Range leadN(0, n - 1), leadM(0, m - 1), tail(n, N - 1);
-
-    const IntegerProgram saved(*this);
 
     // The old fields written into zero-filled containers through views.
     Matrix<double> Q(N, N), A(M, N);
@@ -65,15 +69,22 @@ VectorSoft<double> IntegerProgram::semiSolve(int& nodes)
         ++k;
     }
 
+    return IntegerProgram(Q, c, xub, xlb, A, b, kinds);
+}
+
+VectorSoft<double> IntegerProgram::semiSolve(int& nodes)
+{
+    checkProblem();
+    const int n = m_xub.getSize();
+    int s = 0;
+    for (int i = 0; i < n; ++i) s += m_int[i] == 2;
+    if (s == 0) return solve(nodes);
+
+    const IntegerProgram saved(*this);
+    const IntegerProgram enlarged = indicatorProblem(*this);
     VectorSoft<double> r;
     try {
-        m_Q = Q;
-        m_c = c;
-        m_xub = xub;
-        m_xlb = xlb;
-        m_A = A;
-        m_b = b;
-        m_int = kinds;
+        *this = enlarged;  // deep assignment, field by field
         r = solve(nodes);
     } catch (...) {
         *this = saved;
