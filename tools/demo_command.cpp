@@ -54,7 +54,7 @@ bool demoMiqp()
     std::printf("== Mixed-integer QP: examples/small_miqp.mps\n");
     std::string text(embeddedExample("small_miqp.mps"));
     qoio::QpModel model = qoio::parseQps(text, "small_miqp.mps");
-    MiqpRunResult r = runMiqp(model, "small_miqp.mps", kDefaultFreeBound);
+    MiqpRunResult r = runMiqp(model, "small_miqp.mps", MiqpRunOptions());
     if (!r.found) {
         std::printf("  no integer-feasible point found\n\n");
         return false;

@@ -7,7 +7,6 @@
 #include "mip/IntegerProgram.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -26,8 +25,9 @@ std::string number(double v)
 
 } // namespace
 
-MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, double freeBound)
+MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, const MiqpRunOptions& options)
 {
+    const double freeBound = options.freeBound;
     MiqpRunResult out;
     const int n = model.numCols();
     const double sign = model.maximize ? -1.0 : 1.0;
@@ -49,6 +49,7 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
                                  " above its upper bound " + number(upper[u]));
             continue;
         }
+        if (!(freeBound > 0)) continue;
         if (!std::isfinite(lower[u])) {
             lower[u] = std::min(-freeBound, std::isfinite(upper[u]) ? upper[u] - freeBound : -freeBound);
             out.warnings.push_back("continuous column " + col + " has no finite lower bound; " + number(lower[u]) +
@@ -61,12 +62,19 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
         }
     }
 
-    // Rows as a x <= b.
+    // Equality rows first, then the other rows as a x <= b.
     std::vector<std::vector<std::pair<int, double>>> byRow(static_cast<size_t>(model.numRows()));
     for (size_t k = 0; k < model.A.size(); ++k)
         byRow[static_cast<size_t>(model.A.row[k])].push_back({model.A.col[k], model.A.value[k]});
-    std::vector<std::pair<int, double>> sides;  // (model row, +1 upper side / -1 lower side)
+    std::vector<std::pair<int, double>> sides;  // (model row, +1 upper side or equality / -1 lower side)
+    auto isEquality = [&](int i) {
+        return model.rowLower[static_cast<size_t>(i)] == model.rowUpper[static_cast<size_t>(i)];
+    };
+    for (int i = 0; i < model.numRows(); ++i)
+        if (isEquality(i)) sides.push_back({i, 1.0});
+    const int equalities = static_cast<int>(sides.size());
     for (int i = 0; i < model.numRows(); ++i) {
+        if (isEquality(i)) continue;
         if (std::isfinite(model.rowUpper[static_cast<size_t>(i)])) sides.push_back({i, 1.0});
         if (std::isfinite(model.rowLower[static_cast<size_t>(i)])) sides.push_back({i, -1.0});
     }
@@ -86,22 +94,32 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
     Vector<int> kind(n, kinds.data());
 
     IntegerProgram program(Q, c, xub, xlb, A, b, kind);
-    int nodes = 0;
-    auto start = std::chrono::steady_clock::now();
-    Vector<double> x(program.solve(nodes));
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    out.nodes = nodes;
-    char logName[32];
-    std::snprintf(logName, sizeof logName, "ip%8.8d.dat", ipLogCounter.load());  // the log this solve wrote
-    out.logFile = logName;
-
-    out.x.resize(static_cast<size_t>(x.getSize()));
-    out.found = x.getSize() == n;
-    for (int j = 0; j < x.getSize(); ++j) {
-        out.x[static_cast<size_t>(j)] = x[j];
-        if (!(std::fabs(x[j]) < 1e19)) out.found = false;  // the solver's "no incumbent" marks every entry 1e20
+    MiqpSettings settings;
+    settings.equalityRows = equalities;
+    settings.objectiveConstant = sign * model.c0;
+    if (options.nodeLimit >= 0) settings.nodeLimit = options.nodeLimit;
+    if (options.timeLimit >= 0) settings.timeLimit = options.timeLimit;
+    settings.relativeGap = options.relativeGap;
+    if (options.log.empty()) {
+        settings.log = NodeLogTarget::folder;
+        settings.logPath = ".";
+    } else if (options.log == "none") {
+        settings.log = NodeLogTarget::none;
+    } else {
+        settings.log = NodeLogTarget::file;
+        settings.logPath = options.log;
     }
+    const MiqpResult r = program.solve(settings);
+    out.seconds = r.seconds;
+    out.nodes = r.nodes;
+    out.status = miqpStatusName(r.status);
+    out.logFile = r.logFile;
+    if (out.logFile.rfind("./", 0) == 0) out.logFile.erase(0, 2);
+    out.found = r.found;
+    out.bestBound = sign * r.bestBound;
+    out.gap = r.gap;
     if (!out.found) return out;
+    out.x = r.x;
 
     out.objective = qoio::evaluateObjective(model, out.x);
     for (int i = 0; i < model.numRows(); ++i) {
