@@ -53,6 +53,13 @@ NodeRelaxation::NodeRelaxation(const IntegerProgram& p, int equalities)
 
     Q = SparseMatrix<double>(p.m_Q);
     C = SparseMatrix<double>(dense);
+    if (C.nonzeros == 0 && n > 0) {
+        // a stored zero keeps C and its transpose from being empty
+        const int row = rows - 1, column = 0;
+        const double one = 1.0;
+        C = SparseMatrix<double>::fromTriplets(rows, n, 1, &row, &column, &one);
+        C.getValueData()[0] = 0.0;
+    }
     c = Vector<double>(p.m_c);
     d = rhs;
     QoQuadraticProgram::scaleProblem(Q, c, C, d, constraintScale, objectiveScale);

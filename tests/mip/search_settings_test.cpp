@@ -137,6 +137,13 @@ TEST_F(SearchSettings, ContinuousVariablesMayBeFree)
         EXPECT_NEAR(x[0], 2.8, 1e-6) << "plain entry, bound " << big;
         EXPECT_EQ(x[1], 3.0) << "plain entry, bound " << big;
     }
+    // Nothing but free continuous variables: the unconstrained minimum.
+    IntegerProgram open = program(mat(2, 2, {2.0, 0.0, 0.0, 4.0}), vec({-2.0, 4.0}), vec({inf, inf}),
+                                  vec({-inf, -inf}), Matrix<double>(0, 2), Vector<double>(0), kinds({0, 0}));
+    const MiqpResult free = open.solve(MiqpSettings());
+    ASSERT_EQ(free.status, MiqpStatus::optimal);
+    EXPECT_NEAR(free.x[0], 1.0, 1e-7);
+    EXPECT_NEAR(free.x[1], -1.0, 1e-7);
     // An integer variable still needs finite bounds.
     IntegerProgram bad = program(mat(1, 1, {2.0}), vec({-1.0}), vec({inf}), vec({0.0}), Matrix<double>(0, 1),
                                  Vector<double>(0), kinds({1}));
