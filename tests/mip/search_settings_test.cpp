@@ -338,6 +338,29 @@ TEST_F(SearchSettings, BothEntriesSearchAlike)
     }
 }
 
+// x1 + x2 <= 0.5 with both integer in [0, 1] and f = (x1 - 0.8)^2 +
+// (x2 - 0.7)^2: the root is fractional; the box x1 = 1 cannot meet the row
+// and is closed without a solve, logged as infeasible; the optimum is (0, 0).
+TEST_F(SearchSettings, BoxesThatCannotMeetARowAreClosedUnsolved)
+{
+    IntegerProgram p = program(mat(2, 2, {2.0, 0.0, 0.0, 2.0}), vec({-1.6, -1.4}), vec({1.0, 1.0}),
+                               vec({0.0, 0.0}), mat(1, 2, {1.0, 1.0}), vec({0.5}), kinds({1, 1}));
+    MiqpSettings s;
+    s.log = NodeLogTarget::file;
+    s.logPath = "tree.log";
+    const MiqpResult r = p.solve(s);
+    ASSERT_EQ(r.status, MiqpStatus::optimal);
+    EXPECT_EQ(r.x, std::vector<double>({0.0, 0.0}));
+    EXPECT_GE(r.prunedByActivity, 1) << "x1 = 1 or x2 = 1 exceeds 0.5";
+    int infeasible = 0;
+    for (const std::string& line : readLines("tree.log")) infeasible += line == "Infeasible";
+    EXPECT_GE(infeasible, r.prunedByActivity) << "every node closed unsolved is logged as infeasible";
+    int nodes = 0;
+    const Vector<double> x(p.solve(nodes));
+    EXPECT_EQ(nodes, r.nodes);
+    EXPECT_EQ(fileText(lastLogName()), fileText("tree.log"));
+}
+
 TEST_F(SearchSettings, SettingsAreChecked)
 {
     IntegerProgram p = oneVariable();
