@@ -100,6 +100,8 @@ public:
     // feasible point (every entry 1e20 when none was found); nodes receives
     // the number of search nodes, and is left alone when no variable is
     // integer. Writes the node log ipNNNNNNNN.dat in the working directory.
+    // A continuous variable's bound of magnitude >= 1e20 (or infinite) is
+    // no bound at all.
     //
     // Inconsistent sizes throw xmsg 5 "IntegerProgram solve"; an integer or
     // semi-continuous variable without finite bounds lower <= upper throws
