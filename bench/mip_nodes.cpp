@@ -21,6 +21,7 @@
 
 #include "QoMathNumerics.h"
 #include "mip/NodeLog.h"
+#include "tests/mip/unit_commitment.h"
 #include "qp/QoQuadraticProgram.h"
 
 using namespace QoMathLA;
@@ -206,6 +207,38 @@ BENCHMARK(BM_BranchAndBoundNodes)
     ->Args({8, 2, 4})
     ->Args({12, 4, 6})
     ->Unit(benchmark::kMillisecond);
+
+// The on/off schedule of 3 units over 4 periods (tests/mip/unit_commitment.h):
+// arg 0 the plain entry (demand as two rows per period, the node log
+// written), arg 1 the settings entry (demand as equalities, no log).
+void BM_OnOffSchedule(benchmark::State& state)
+{
+    const bool settingsEntry = state.range(0) == 1;
+    ScratchDir scratch;
+    IntegerProgram p = unit_commitment::problem(settingsEntry);
+    MiqpSettings settings;
+    settings.log = NodeLogTarget::none;
+    settings.equalityRows = unit_commitment::periods;
+    int nodes = 0;
+    double seconds = 0.0;
+    long long solves = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (settingsEntry) {
+            const MiqpResult r = p.solve(settings);
+            nodes = r.nodes;
+            if (r.status != MiqpStatus::optimal) state.SkipWithError("not solved to optimality");
+        } else {
+            benchmark::DoNotOptimize(p.solve(nodes));
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++solves;
+    }
+    state.counters["nodes"] = nodes;
+    state.counters["seconds_per_solve"] = seconds / static_cast<double>(solves);
+}
+
+BENCHMARK(BM_OnOffSchedule)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,11 +13,23 @@ namespace QoMathLA {
 class NodeLog {
 public:
     NodeLog();
+    // No log at all.
+    struct Closed {};
+    explicit NodeLog(Closed) {}
+    // The file `path`.
+    explicit NodeLog(const std::string& path);
+    // The first ipNNNNNNNN.dat in `folder` that does not exist yet, from the
+    // next value of ipLogCounter on, created exclusively.
+    static NodeLog inFolder(const std::string& folder);
+    NodeLog(NodeLog&& other) noexcept : file(other.file), name(std::move(other.name)) { other.file = nullptr; }
+
     ~NodeLog() { close(); }
     NodeLog(const NodeLog&) = delete;
     NodeLog& operator=(const NodeLog&) = delete;
 
     bool isOpen() const { return file != nullptr; }
+    // The name of the open log (empty when none was opened).
+    const std::string& path() const { return name; }
     void close();
 
     // One node: its outcome and value, its bounds, the relaxation point and
@@ -32,6 +44,7 @@ public:
 
 private:
     std::FILE* file = nullptr;
+    std::string name;
 };
 
 } // namespace QoMathLA

@@ -1,4 +1,7 @@
 #pragma once
+#include <limits>
+#include <vector>
+
 #include "containers/Matrix.h"
 #include "containers/Vector.h"
 
@@ -13,6 +16,11 @@ public:
     Matrix<double> nodeUpper;
     int stackDepth = 0;
     int stackTop = 0;
+    // Position t's lower bound on the objective of its node (its parent's
+    // relaxation value); entry 0 unused.
+    std::vector<double> nodeBound;
+    // A full stack doubles its depth instead of refusing a push.
+    bool growable = false;
 
     // An empty stack of `depth` positions for n variables, all bounds 0.0.
     NodeStack(int n, int depth);
@@ -27,9 +35,13 @@ public:
 
     // Pushes the node (lb, ub) with the range of variable k replaced by
     // [lo, hi]. Returns false, pushing nothing, when the stack is full.
-    bool push(const Vector<double>& lb, const Vector<double>& ub, int k, double lo, double hi);
+    bool push(const Vector<double>& lb, const Vector<double>& ub, int k, double lo, double hi,
+              double bound = -std::numeric_limits<double>::infinity());
     // Pushes (lb, ub) unchanged.
-    bool push(const Vector<double>& lb, const Vector<double>& ub);
+    bool push(const Vector<double>& lb, const Vector<double>& ub,
+              double bound = -std::numeric_limits<double>::infinity());
+    // The smallest bound of the nodes on the stack (+inf when empty).
+    double lowestBound() const;
 
     // Copies the top node into lb and ub (n entries each) and removes it.
     void pop(Vector<double>& lb, Vector<double>& ub);

@@ -1,61 +1,36 @@
 // Depth-first branch and bound over QP relaxations. Every node is a box of
 // variable bounds; its relaxation is the continuous QP with the rows
-// [A; I; -I] x <= [b; ub; -lb], so the sparse matrices are made once and a
-// node changes only the right-hand side. A branching step bisects the range
-// of one variable, pushing the halves away from the relaxation value
-// (farthest first) and descending into the integer nearest to it.
+// [A; I; -I] x <= [b; ub; -lb], set up once for the whole search (one
+// analysis of the Newton matrix), so that a node changes only the bound
+// rows' right-hand sides. A node whose box cannot meet a row is closed
+// without a solve; an infeasible relaxation ends with its certificate. A
+// branching step bisects the range of one variable, pushing the halves away
+// from the relaxation value (farthest first) and descending into the
+// integer nearest to it.
+#include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "containers/MatrixArithmetic.h"
-#include "containers/SparseMatrix.h"
 #include "containers/VectorArithmetic.h"
 #include "mip/IntegerProgram.h"
 #include "mip/NodeLog.h"
+#include "mip/NodeRelaxation.h"
 #include "mip/NodeStack.h"
-#include "qp/QoQuadraticProgram.h"
+#include "mip/branch_and_bound.h"
+#include "mip/row_activity.h"
 
 namespace QoMathLA {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 const double kNoValue = 1e20;     // incumbent value and point before any is found
 const double kIntegerTol = 1e-7;  // |x - round(x)| accepted as integral
+const double kInfinity = std::numeric_limits<double>::infinity();
 
 double roundHalfUp(double v) { return std::floor(v + 0.5); }
-
-// The relaxation shared by all nodes: Qs, Cs made once; d = [b; ub; -lb].
-struct NodeRelaxation {
-    SparseMatrix<double> Qs, Cs;
-    Vector<double> d, x, lambda;
-    int m = 0, n = 0, iterations = 0, status = 0;
-
-    explicit NodeRelaxation(const IntegerProgram& p) : m(p.m_A.getRows()), n(p.m_c.getSize())
-    {
-        Matrix<double> identity;
-        identity.setIdentity(n);
-        Matrix<double> C;  // without general rows A may have any width
-        if (m > 0)
-            C = p.m_A.appendToBottom(identity).appendToBottom(-identity);
-        else
-            C = identity.appendToBottom(-identity);
-        Qs = SparseMatrix<double>(p.m_Q);
-        Cs = SparseMatrix<double>(C);
-        d = Vector<double>(m + 2 * n);
-        if (m > 0) d(Range(0, m - 1)).copyValues(p.m_b);
-    }
-
-    // Solves the relaxation of the box [lb, ub]; x and status are its result.
-    void solve(Vector<double>& c, const Vector<double>& lb, const Vector<double>& ub)
-    {
-        for (int i = 0; i < n; ++i) {
-            d[m + i] = ub[i];
-            d[m + n + i] = -lb[i];
-        }
-        const int numEqualities = 0, printLevel = 0;
-        QoQuadraticProgram::doqp(Qs, c, Cs, d, x, lambda, numEqualities, printLevel,
-                                 iterations, status);
-    }
-};
 
 // The fractional free variable whose rounding alone changes f the most, the
 // lower index on a tie; -1 when every change is NaN. Qx is Q x. The change
@@ -86,10 +61,10 @@ int branchingVariable(const Matrix<double>& Q, const Vector<double>& c, const Ve
 // Bisects the range of variable k at a node, pushing every half that does
 // not contain xk and finally the single integer reached. A half without an
 // integer (possible only when a bound is fractional) is not pushed, and the
-// search of the range stops when the part kept has none. Returns false when
-// the stack is full.
+// search of the range stops when the part kept has none. Every pushed node
+// carries the bound z. Returns false when the stack is full.
 bool bisect(NodeStack& stack, const Vector<double>& lb, const Vector<double>& ub, int k,
-            double xk)
+            double xk, double z)
 {
     double lo = lb[k], hi = ub[k];
     while (lo < hi) {
@@ -104,13 +79,164 @@ bool bisect(NodeStack& stack, const Vector<double>& lb, const Vector<double>& ub
             pushHi = std::floor(mid);
             lo = std::floor(mid + 1.0);
         }
-        if (pushLo <= pushHi && !stack.push(lb, ub, k, pushLo, pushHi)) return false;
+        if (pushLo <= pushHi && !stack.push(lb, ub, k, pushLo, pushHi, z)) return false;
     }
-    if (lo == hi) return stack.push(lb, ub, k, lo, lo);
+    if (lo == hi) return stack.push(lb, ub, k, lo, lo, z);
     return true;
 }
 
+
 } // namespace
+
+void branchAndBound(const IntegerProgram& p, const SearchLimits& limits, NodeLog& log, SearchOutcome& out)
+{
+    const auto start = Clock::now();
+    const int n = p.m_c.getSize();
+    auto remaining = [&] {
+        return limits.timeLimit - std::chrono::duration<double>(Clock::now() - start).count();
+    };
+
+    NodeRelaxation relaxation(p, limits.equalities);
+    RowActivity rows(p.m_A, p.m_b, limits.equalities);
+
+    out.bestPoint = Vector<double>(n);
+    out.bestPoint = kNoValue;
+    out.bestValue = kNoValue;
+    int nInt = 0;
+    for (int i = 0; i < n; ++i) nInt += p.m_int[i] != 0;
+    if (nInt == 0) {
+        // The answer is the relaxation itself.
+        out.noIntegers = true;
+        relaxation.solve(p.m_xlb, p.m_xub, limits.timeLimit);
+        out.bestPoint = relaxation.x;
+        const double z = objectiveValue(p.m_Q, p.m_c, relaxation.x);
+        switch (relaxation.outcome) {
+        case RelaxationOutcome::solved:
+            out.status = MiqpStatus::optimal;
+            out.found = true;
+            out.rootSolved = true;
+            out.bestValue = out.bound = z;
+            break;
+        case RelaxationOutcome::infeasible: out.status = MiqpStatus::infeasible; out.bound = kInfinity; break;
+        case RelaxationOutcome::unbounded: out.status = MiqpStatus::unbounded; break;
+        case RelaxationOutcome::timeLimit: out.status = MiqpStatus::timeLimit; break;
+        case RelaxationOutcome::failed: out.status = MiqpStatus::numericalFailure; ++out.failed; break;
+        }
+        return;
+    }
+    if (limits.incumbent) {
+        out.bestPoint = Vector<double>(n, limits.incumbent->data());
+        out.bestValue = objectiveValue(p.m_Q, p.m_c, out.bestPoint);
+        out.found = true;
+    }
+
+    NodeStack stack(n, NodeStack::depthFor(p.m_xlb, p.m_xub, p.m_int));
+    stack.growable = limits.growableStack;
+    stack.push(p.m_xlb, p.m_xub);
+    out.nodes = 0;
+
+    // The lowest value of the nodes closed by the incumbent's value and of
+    // those whose relaxation failed (at their parent's value).
+    double closedBound = kInfinity;
+    Vector<double> lb(n), ub(n), x(n);
+    x = 0.0;
+    Vector<bool> isFree(n);
+    bool stopped = false;
+    while (!stack.empty()) {
+        if (out.nodes >= limits.nodeLimit) {
+            out.status = MiqpStatus::nodeLimit;
+            stopped = true;
+            break;
+        }
+        if (remaining() <= 0.0) {
+            out.status = MiqpStatus::timeLimit;
+            stopped = true;
+            break;
+        }
+        ++out.nodes;
+        const double parentBound = stack.nodeBound[static_cast<size_t>(stack.stackTop)];
+        stack.pop(lb, ub);
+
+        int status;
+        RelaxationOutcome outcome;
+        if (rows.cannotMeet(lb, ub)) {
+            // Closed without a solve; the log shows the last point in the box.
+            ++out.prunedByActivity;
+            for (int i = 0; i < n; ++i) x[i] = std::fmin(std::fmax(x[i], lb[i]), ub[i]);
+            status = 2;
+            outcome = RelaxationOutcome::infeasible;
+        } else {
+            relaxation.solve(lb, ub, remaining());
+            outcome = relaxation.outcome;
+            if (outcome == RelaxationOutcome::timeLimit) {
+                stack.push(lb, ub, parentBound);  // still open
+                out.status = MiqpStatus::timeLimit;
+                stopped = true;
+                break;
+            }
+            x.copyValues(relaxation.x);
+            status = relaxation.status;
+        }
+        const VectorSoft<double> Qx = p.m_Q * x;
+        const double z = 0.5 * (x * Qx) + p.m_c * x;  // f(x)
+        log.writeNode(status, z, ub, x, lb, p.m_int);
+        if (out.nodes == 1) out.rootSolved = status < 1;
+
+        if (outcome == RelaxationOutcome::unbounded && out.nodes == 1 && limits.stopAtUnboundedRoot) {
+            out.status = MiqpStatus::unbounded;
+            stopped = true;
+            break;
+        }
+        if (status >= 1) {
+            if (outcome != RelaxationOutcome::infeasible) {
+                ++out.failed;
+                closedBound = std::fmin(closedBound, parentBound);
+            }
+            continue;  // pruned
+        }
+
+        bool integral = true;
+        for (int i = 0; i < n; ++i) {
+            isFree[i] = p.m_int[i] != 0 && !(lb[i] == ub[i]);
+            if (isFree[i] && !(std::fabs(x[i] - roundHalfUp(x[i])) <= kIntegerTol)) integral = false;
+        }
+        const double tolerance = out.found ? std::fmax(limits.absoluteGap,
+                                                       limits.relativeGap * std::fabs(out.bestValue))
+                                           : 0.0;
+        if (z > out.bestValue - tolerance) {  // pruned (a NaN z is not)
+            closedBound = std::fmin(closedBound, z);
+            continue;
+        }
+        if (integral) {
+            out.bestValue = z;
+            out.bestPoint.copyValues(x);
+            out.found = true;
+            continue;
+        }
+
+        const int k = branchingVariable(p.m_Q, p.m_c, x, Qx, isFree);
+        if (k < 0) throw -1;
+        log.writeBranch(k);
+        if (!bisect(stack, lb, ub, k, x[k], z)) {
+            out.stackFull = true;
+            return;
+        }
+    }
+
+    const double open = stopped ? stack.lowestBound() : kInfinity;
+    out.bound = std::fmin(std::fmin(open, closedBound), out.found ? out.bestValue : kInfinity);
+    if (!stopped) {
+        if (out.failed > 0 && out.bound < out.bestValue)
+            out.status = MiqpStatus::numericalFailure;
+        else
+            out.status = out.found ? MiqpStatus::optimal : MiqpStatus::infeasible;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (p.m_int[i] == 0) continue;
+        const double r = roundHalfUp(out.bestPoint[i]);
+        if (std::fabs(out.bestPoint[i] - r) < kIntegerTol) out.bestPoint[i] = r;
+    }
+}
 
 VectorSoft<double> IntegerProgram::solve(int& nodes)
 {
@@ -122,59 +248,16 @@ VectorSoft<double> IntegerProgram::solve(int& nodes)
     NodeLog log;
     if (n < 1) return VectorSoft<double>(Vector<double>());  // nothing to relax
 
-    // The root relaxation: the answer when no variable is integer (with
-    // integer variables it is solved again as the first node).
-    NodeRelaxation relaxation(*this);
-    relaxation.solve(m_c, m_xlb, m_xub);
+    SearchOutcome out;
+    branchAndBound(*this, SearchLimits(), log, out);
+    if (!out.noIntegers) nodes = out.nodes;
+    return VectorSoft<double>(out.bestPoint);
+}
 
-    Vector<double> bestPoint(n);
-    bestPoint = kNoValue;
-    double bestValue = kNoValue;
-    int nInt = 0;
-    for (int i = 0; i < n; ++i) nInt += m_int[i] != 0;
-    if (nInt == 0) return VectorSoft<double>(relaxation.x);
-
-    NodeStack stack(n, NodeStack::depthFor(m_xlb, m_xub, m_int));
-    stack.push(m_xlb, m_xub);
-    nodes = 0;
-
-    Vector<double> lb(n), ub(n);
-    Vector<bool> isFree(n);
-    while (!stack.empty()) {
-        ++nodes;
-        stack.pop(lb, ub);
-        relaxation.solve(m_c, lb, ub);
-        const Vector<double>& x = relaxation.x;
-        const int status = relaxation.status;
-        const VectorSoft<double> Qx = m_Q * x;
-        const double z = 0.5 * (x * Qx) + m_c * x;  // f(x)
-        log.writeNode(status, z, ub, x, lb, m_int);
-
-        bool integral = true;
-        for (int i = 0; i < n; ++i) {
-            isFree[i] = m_int[i] != 0 && !(lb[i] == ub[i]);
-            if (isFree[i] && !(std::fabs(x[i] - roundHalfUp(x[i])) <= kIntegerTol)) integral = false;
-        }
-        if (status >= 1 || z > bestValue) continue;  // pruned (a NaN z is not)
-        if (integral) {
-            bestValue = z;
-            bestPoint.copyValues(x);
-            continue;
-        }
-
-        const int k = branchingVariable(m_Q, m_c, x, Qx, isFree);
-        if (k < 0) throw -1;
-        log.writeBranch(k);
-        if (!bisect(stack, lb, ub, k, x[k])) return VectorSoft<double>(bestPoint);
-    }
-    log.close();
-
-    for (int i = 0; i < n; ++i) {
-        if (m_int[i] == 0) continue;
-        const double r = roundHalfUp(bestPoint[i]);
-        if (std::fabs(bestPoint[i] - r) < kIntegerTol) bestPoint[i] = r;
-    }
-    return VectorSoft<double>(bestPoint);
+double objectiveValue(const Matrix<double>& Q, const Vector<double>& c, const Vector<double>& x)
+{
+    const VectorSoft<double> Qx = Q * x;
+    return 0.5 * (x * Qx) + c * x;
 }
 
 } // namespace QoMathLA

@@ -1,5 +1,8 @@
 // The branch-and-bound node log and the counter that names it.
 #include "mip/NodeLog.h"
+
+#include <cerrno>
+
 #include "mip/IntegerProgram.h"
 #include "qp/log_file.h"
 
@@ -18,6 +21,30 @@ NodeLog::NodeLog()
 {
     const int number = ipLogCounter.fetch_add(1) + 1;
     file = openLogFile(fileName(number).c_str());  // null: the search runs without a log
+    if (file) name = fileName(number);
+}
+
+NodeLog::NodeLog(const std::string& path)
+{
+    file = openLogFile(path.c_str());  // not through a link
+    if (file) name = path;
+}
+
+NodeLog NodeLog::inFolder(const std::string& folder)
+{
+    NodeLog log{Closed{}};
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    // "x": created here or not at all, so that no earlier log is overwritten
+    for (int attempt = 0; attempt < 1000000; ++attempt) {
+        const std::string candidate = prefix + fileName(ipLogCounter.fetch_add(1) + 1);
+        log.file = std::fopen(candidate.c_str(), "wx");
+        if (log.file) {
+            log.name = candidate;
+            break;
+        }
+        if (errno != EEXIST) break;
+    }
+    return log;
 }
 
 void NodeLog::close()

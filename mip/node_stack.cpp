@@ -7,7 +7,8 @@
 namespace QoMathLA {
 
 NodeStack::NodeStack(int n, int depth)
-    : nodeLower(n, depth + 1), nodeUpper(n, depth + 1), stackDepth(depth)
+    : nodeLower(n, depth + 1), nodeUpper(n, depth + 1), stackDepth(depth),
+      nodeBound(static_cast<size_t>(depth) + 1, 0.0)
 {
     nodeLower = 0.0;
     nodeUpper = 0.0;
@@ -27,22 +28,44 @@ int NodeStack::depthFor(const Vector<double>& xlb, const Vector<double>& xub,
     return static_cast<int>(std::ceil(nInt + width.sum() + 1.0));
 }
 
-bool NodeStack::push(const Vector<double>& lb, const Vector<double>& ub)
+bool NodeStack::push(const Vector<double>& lb, const Vector<double>& ub, double bound)
 {
-    if (stackTop >= stackDepth) return false;
+    if (stackTop >= stackDepth) {
+        if (!growable) return false;
+        const int n = nodeLower.getRows(), depth = 2 * stackDepth + 1;
+        Matrix<double> lower(n, depth + 1), upper(n, depth + 1);
+        lower = 0.0;
+        upper = 0.0;
+        for (int t = 1; t <= stackTop; ++t) {
+            lower.getVector(t, true).copyValues(nodeLower.getVector(t, true));
+            upper.getVector(t, true).copyValues(nodeUpper.getVector(t, true));
+        }
+        nodeLower = lower;
+        nodeUpper = upper;
+        nodeBound.resize(static_cast<size_t>(depth) + 1, 0.0);
+        stackDepth = depth;
+    }
     ++stackTop;
+    nodeBound[static_cast<size_t>(stackTop)] = bound;
     nodeLower.getVector(stackTop, true).copyValues(lb);
     nodeUpper.getVector(stackTop, true).copyValues(ub);
     return true;
 }
 
 bool NodeStack::push(const Vector<double>& lb, const Vector<double>& ub, int k, double lo,
-                     double hi)
+                     double hi, double bound)
 {
-    if (!push(lb, ub)) return false;
+    if (!push(lb, ub, bound)) return false;
     nodeLower(k, stackTop) = lo;
     nodeUpper(k, stackTop) = hi;
     return true;
+}
+
+double NodeStack::lowestBound() const
+{
+    double b = std::numeric_limits<double>::infinity();
+    for (int t = 1; t <= stackTop; ++t) b = std::fmin(b, nodeBound[static_cast<size_t>(t)]);
+    return b;
 }
 
 void NodeStack::pop(Vector<double>& lb, Vector<double>& ub)

@@ -9,17 +9,23 @@
 #include <cmath>
 
 #include "mip/IntegerProgram.h"
+#include "mip/branch_and_bound.h"
 
 namespace QoMathLA {
 
-VectorSoft<double> IntegerProgram::semiSolve(int& nodes)
+IntegerProgram indicatorProblem(const IntegerProgram& p)
 {
-    checkProblem();
+    const Matrix<double>& m_Q = p.m_Q;
+    const Matrix<double>& m_A = p.m_A;
+    const Vector<double>& m_c = p.m_c;
+    const Vector<double>& m_xub = p.m_xub;
+    const Vector<double>& m_xlb = p.m_xlb;
+    const Vector<double>& m_b = p.m_b;
+    const Vector<int>& m_int = p.m_int;
     const int n = m_xub.getSize();
     const int m = m_A.getRows();
     int s = 0;
     for (int i = 0; i < n; ++i) s += m_int[i] == 2;
-    if (s == 0) return solve(nodes);
     const int N = n + s, M = m + 2 * s;
     const Range leadN(0, n - 1), leadM(0, m - 1), tail(n, N - 1);
 
@@ -65,8 +71,20 @@ VectorSoft<double> IntegerProgram::semiSolve(int& nodes)
         ++k;
     }
 
-    IntegerProgram enlarged(Q, c, xub, xlb, A, b, kinds);
-    const VectorSoft<double> r = enlarged.solve(nodes);
+    return IntegerProgram(Q, c, xub, xlb, A, b, kinds);
+}
+
+VectorSoft<double> IntegerProgram::semiSolve(int& nodes)
+{
+    checkProblem();
+    const int n = m_xub.getSize();
+    int s = 0;
+    for (int i = 0; i < n; ++i) s += m_int[i] == 2;
+    if (s == 0) return solve(nodes);
+
+    const IntegerProgram enlarged = indicatorProblem(*this);
+    IntegerProgram inner(enlarged);
+    const VectorSoft<double> r = inner.solve(nodes);
     Vector<double> head(n);
     head.copyValues(r);
     head.typeCode = r.typeCode;

@@ -21,8 +21,13 @@ echo "== unit tests and the tool's hostile-input tables under AddressSanitizer a
 cmake -S . -B "$root/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOMATH_SANITIZE=address,undefined \
       -DQOMATH_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$root/asan" -j"$jobs"
+# The runs under mpirun are checked without LeakSanitizer: OpenMPI's start-up
+# allocations, in plugins it unloads before the exit, read as leaks.
+mpi_runs='Mpi|RankEnds'
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/asan" "${ctest_args[@]}" -LE slow
+  ctest --test-dir "$root/asan" "${ctest_args[@]}" -LE slow -E "$mpi_runs"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/asan" "${ctest_args[@]}" -LE slow -R "$mpi_runs"
 
 echo "== concurrency tests under ThreadSanitizer"
 cmake -S . -B "$root/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOMATH_SANITIZE=thread \

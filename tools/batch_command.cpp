@@ -27,7 +27,7 @@ namespace {
 struct BatchOptions {
     std::string list;
     int jobs = 1;
-    double freeBound = kDefaultFreeBound;
+    double freeBound = 0.0;  // 0: free continuous columns stay free
 };
 
 bool isDirectory(const std::string& path)
@@ -116,9 +116,13 @@ std::string solveOne(size_t index, const std::string& shown, const std::string& 
         qoio::QpModel model = qoio::readQpsFile(path);
         j.add("problem", model.name);
         if (hasIntegerColumns(model)) {
-            MiqpRunResult r = runMiqp(model, shown, freeBound);
+            MiqpRunOptions options;
+            options.freeBound = freeBound;
+            options.log = "none";  // a batch writes no node logs
+            MiqpRunResult r = runMiqp(model, shown, options);
             j.add("kind", "miqp").add("exit_status", r.found ? kExitUsable : kExitNoResult);
-            j.add("found", r.found).add("nodes", r.nodes);
+            j.add("status", r.status).add("found", r.found).add("nodes", r.nodes);
+            if (!r.found) j.add("failure", r.failure);
             if (r.found) {
                 j.add("objective", r.objective).add("primal_residual", r.primalResidual);
                 j.add("columns", model.colNames).add("x", r.x);
@@ -189,7 +193,7 @@ Command addBatchCommand(CLI::App& app)
         ->type_name("N")
         ->check(CLI::Range(1, 1024));
     sub->add_option("--free-bound", o->freeBound,
-                    "MIQP: the bound given to continuous columns without one (default 1e6)")
+                    "MIQP: a bound for continuous columns without one (default: they stay free)")
         ->type_name("B");
     sub->footer("A problem with integer or semi-continuous columns is solved as by 'qomath miqp', any\n"
                 "other as by 'qomath qp'. Each line carries the file, its exit_status (0 usable,\n"

@@ -108,7 +108,7 @@ bool demoMiqp()
         std::printf("  no temporary folder for the node log could be made: not solved\n\n");
         return false;
     }
-    MiqpRunResult r = runMiqp(model, "small_miqp.mps", kDefaultFreeBound);
+    MiqpRunResult r = runMiqp(model, "small_miqp.mps", MiqpRunOptions());
     const std::filesystem::path log = scratch.where() / r.logFile;
     if (!r.found) {
         std::printf("  no integer-feasible point found\n\n");

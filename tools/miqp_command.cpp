@@ -20,7 +20,7 @@ namespace {
 
 struct MiqpOptions {
     std::string path;
-    double freeBound = kDefaultFreeBound;
+    MiqpRunOptions run;
     bool json = false;
     std::string solutionPath;
 };
@@ -37,16 +37,17 @@ int runMiqpCommand(const MiqpOptions& o)
     const std::string name = o.path == "-" ? "<stdin>" : o.path;
     qoio::QpModel model = qoio::readQpsFile(o.path);
 
-    MiqpRunResult r = runMiqp(model, name, o.freeBound);
+    MiqpRunResult r = runMiqp(model, name, o.run);
     for (const std::string& w : r.warnings) std::cerr << "qomath: warning: " << name << ": " << w << "\n";
 
     if (o.json) {
         JsonObject j;
-        j.add("problem", model.name).add("found", r.found).add("nodes", r.nodes);
-        if (!r.logFile.empty()) j.add("log_file", r.logFile);
+        j.add("problem", model.name).add("status", r.status).add("found", r.found).add("nodes", r.nodes);
+        j.add("log_file", r.logFile);  // "" when none was written
         if (!r.found) j.add("failure", r.failure);
         if (r.found) {
-            j.add("objective", r.objective).add("primal_residual", r.primalResidual);
+            j.add("objective", r.objective).add("best_bound", r.bestBound).add("gap", r.gap);
+            j.add("primal_residual", r.primalResidual);
             j.add("columns", model.colNames).add("x", r.x);
         }
         j.add("seconds", r.seconds);
@@ -60,6 +61,7 @@ int runMiqpCommand(const MiqpOptions& o)
         std::printf("Problem %s (%s): %d variables (%d integer, %d semi-continuous), %d rows\n",
                     model.name.empty() ? "(unnamed)" : model.name.c_str(), name.c_str(), model.numCols(), integers,
                     semis, model.numRows());
+        std::printf("Status               %s\n", r.status.c_str());
         if (r.found) {
             size_t width = 4;
             for (const std::string& c : model.colNames) width = std::max(width, c.size());
@@ -68,6 +70,7 @@ int runMiqpCommand(const MiqpOptions& o)
                 std::printf("  %-*s  %-15s  %.10g\n", static_cast<int>(width), model.colNames[j].c_str(),
                             kindName(model, j), r.x[j] == 0.0 ? 0.0 : r.x[j]);
             std::printf("Objective            %.10g\n", r.objective);
+            std::printf("Best bound           %.10g (gap %.3g)\n", r.bestBound, r.gap);
             std::printf("Max primal residual  %.3e (largest violation of a row or bound)\n", r.primalResidual);
         } else {
             std::printf("No point was found: %s.\n", r.failure.c_str());
@@ -91,6 +94,9 @@ int runMiqpCommand(const MiqpOptions& o)
         std::cerr << "qomath: " << name << ": " << r.failure << std::endl;
         return kExitNoResult;
     }
+    if (r.status != "optimal")
+        std::cerr << "qomath: warning: " << name << ": the search stopped early (" << r.status
+                  << "); the point is the best found, not proven optimal" << std::endl;
     return kExitUsable;
 }
 
@@ -102,12 +108,22 @@ Command addMiqpCommand(CLI::App& app)
     CLI::App* sub = app.add_subcommand("miqp", "Solve a mixed-integer convex QP given as an MPS/QPS file (integer\n"
                                                "markers, BV/LI/UI and SC bounds) by branch and bound");
     sub->add_option("FILE", o->path, "MPS/QPS file ('-' reads standard input)")->required()->type_name("");
-    sub->add_option("--free-bound", o->freeBound,
-                    "bound given to a continuous column without a finite bound (the solver keeps\n"
-                    "every bound in force), with a warning; integer and semi-continuous columns\n"
-                    "need their own")
-        ->capture_default_str()
+    sub->add_option("--free-bound", o->run.freeBound,
+                    "give a continuous column without a finite bound this bound instead, with a\n"
+                    "warning (by default such a column stays free); integer and semi-continuous\n"
+                    "columns need their own")
         ->check(CLI::PositiveNumber);
+    sub->add_option("--node-limit", o->run.nodeLimit, "stop after this many nodes")->check(CLI::NonNegativeNumber);
+    sub->add_option("--time-limit", o->run.timeLimit, "stop after this many seconds")
+        ->check(CLI::NonNegativeNumber);
+    sub->add_option("--gap", o->run.relativeGap,
+                    "relative gap: nodes that cannot improve the incumbent by more than this\n"
+                    "fraction of its value are pruned (default 0)")
+        ->check(CLI::NonNegativeNumber);
+    sub->add_option("--log", o->run.log,
+                    "node log: this FILE, or 'none' (default: the next free ipNNNNNNNN.dat\n"
+                    "in the working directory)")
+        ->type_name("FILE|none");
     sub->add_flag("--json", o->json, "print one JSON object instead (found, objective, x, nodes, node log)");
     sub->add_option("--solution", o->solutionPath, "write the point to this file, one value per line")->type_name("FILE");
     return {sub, [o] { return runMiqpCommand(*o); }};

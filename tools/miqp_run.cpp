@@ -1,15 +1,12 @@
 #include "miqp_run.h"
 
-#include "output_file.h"
 #include "tool_error.h"
 
 #include "QoMathNumerics.h"
 #include "io/qp_form.h"
 #include "mip/IntegerProgram.h"
-#include "qp/QoQuadraticProgram.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -26,42 +23,11 @@ std::string number(double v)
     return buffer;
 }
 
-// The root relaxation as the branch and bound solves it: the rows
-// [A; I; -I] x <= [b; xub; -xlb]. Returns doqp's status.
-int rootRelaxationStatus(const Matrix<double>& Q, const Vector<double>& c, const Matrix<double>& A,
-                         const Vector<double>& b, const Vector<double>& xlb, const Vector<double>& xub)
-{
-    const int n = c.getSize(), m = A.getRows();
-    Matrix<double> identity;
-    identity.setIdentity(n);
-    Matrix<double> C = m > 0 ? Matrix<double>(A.appendToBottom(identity).appendToBottom(-identity))
-                             : Matrix<double>(identity.appendToBottom(-identity));
-    SparseMatrix<double> Qs(Q), Cs(C);
-    Vector<double> d(m + 2 * n), cc(c), x, lambda;
-    for (int i = 0; i < m; ++i) d[i] = b[i];
-    for (int i = 0; i < n; ++i) {
-        d[m + i] = xub[i];
-        d[m + n + i] = -xlb[i];
-    }
-    int iterations = 0, status = 0;
-    const int numEqualities = 0, printLevel = 0;
-    QoQuadraticProgram::doqp(Qs, cc, Cs, d, x, lambda, numEqualities, printLevel, iterations, status);
-    return status;
-}
-
-const char* relaxationStatusMeaning(int status)
-{
-    switch (status) {
-    case 1: return "the interior-point method reached its iteration limit";
-    case 2: return "the interior-point method failed: the rows and bounds may have no common point";
-    default: return "the interior-point method failed";
-    }
-}
-
 } // namespace
 
-MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, double freeBound)
+MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, const MiqpRunOptions& options)
 {
+    const double freeBound = options.freeBound;
     MiqpRunResult out;
     const int n = model.numCols();
     if (n == 0) throw UsageError(name + ": the problem has no columns");
@@ -87,6 +53,7 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
                                  "]; give it bounds in the BOUNDS section");
             continue;
         }
+        if (!(freeBound > 0)) continue;
         if (!std::isfinite(lower[u])) {
             lower[u] = std::min(-freeBound, std::isfinite(upper[u]) ? upper[u] - freeBound : -freeBound);
             out.warnings.push_back("continuous column " + col + " has no finite lower bound; " + number(lower[u]) +
@@ -99,12 +66,19 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
         }
     }
 
-    // Rows as a x <= b.
+    // Equality rows first, then the other rows as a x <= b.
     std::vector<std::vector<std::pair<int, double>>> byRow(static_cast<size_t>(model.numRows()));
     for (size_t k = 0; k < model.A.size(); ++k)
         byRow[static_cast<size_t>(model.A.row[k])].push_back({model.A.col[k], model.A.value[k]});
-    std::vector<std::pair<int, double>> sides;  // (model row, +1 upper side / -1 lower side)
+    std::vector<std::pair<int, double>> sides;  // (model row, +1 upper side or equality / -1 lower side)
+    auto isEquality = [&](int i) {
+        return model.rowLower[static_cast<size_t>(i)] == model.rowUpper[static_cast<size_t>(i)];
+    };
+    for (int i = 0; i < model.numRows(); ++i)
+        if (isEquality(i)) sides.push_back({i, 1.0});
+    const int equalities = static_cast<int>(sides.size());
     for (int i = 0; i < model.numRows(); ++i) {
+        if (isEquality(i)) continue;
         if (std::isfinite(model.rowUpper[static_cast<size_t>(i)])) sides.push_back({i, 1.0});
         if (std::isfinite(model.rowLower[static_cast<size_t>(i)])) sides.push_back({i, -1.0});
     }
@@ -124,46 +98,47 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
     Vector<int> kind(n, kinds.data());
 
     IntegerProgram program(Q, c, xub, xlb, A, b, kind);
-    int nodes = 0;
-    {
-        // A semi-continuous column relaxes to the hull of {0} and its range.
-        Vector<double> lo(n, lower.data()), up(n, upper.data());
-        for (int j = 0; j < n; ++j)
-            if (kinds[static_cast<size_t>(j)] == 2) {
-                lo[j] = std::min(0.0, lo[j]);
-                up[j] = std::max(0.0, up[j]);
-            }
-        out.relaxationStatus = rootRelaxationStatus(Q, c, A, b, lo, up);
+    MiqpSettings settings;
+    settings.equalityRows = equalities;
+    settings.objectiveConstant = sign * model.c0;
+    if (options.nodeLimit >= 0) settings.nodeLimit = options.nodeLimit;
+    if (options.timeLimit >= 0) settings.timeLimit = options.timeLimit;
+    settings.relativeGap = options.relativeGap;
+    if (options.log.empty()) {
+        settings.log = NodeLogTarget::folder;
+        settings.logPath = ".";
+    } else if (options.log == "none") {
+        settings.log = NodeLogTarget::none;
+    } else {
+        settings.log = NodeLogTarget::file;
+        settings.logPath = options.log;
     }
-    auto start = std::chrono::steady_clock::now();
-    Vector<double> x(program.solve(nodes));
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    out.nodes = nodes;
-    char logName[32];
-    std::snprintf(logName, sizeof logName, "ip%8.8d.dat", ipLogCounter.load());  // the log this solve wrote
-    out.logFile = logName;
-    if (!isRegularFile(out.logFile)) {
-        out.warnings.push_back(logNotWritten(out.logFile));
-        out.logFile.clear();
-    }
-
-    out.x.resize(static_cast<size_t>(x.getSize()));
-    out.found = x.getSize() == n;
-    for (int j = 0; j < x.getSize(); ++j) {
-        out.x[static_cast<size_t>(j)] = x[j];
-        if (!(std::fabs(x[j]) < 1e19)) out.found = false;  // the solver's "no incumbent" marks every entry 1e20
-    }
-    const bool anyInteger = std::any_of(kinds.begin(), kinds.end(), [](int k) { return k != 0; });
-    if (out.relaxationStatus >= 1) {
-        out.found = false;
-        out.failure = std::string("the relaxation failed: ") + relaxationStatusMeaning(out.relaxationStatus) +
-                      " (status " + std::to_string(out.relaxationStatus) + ")";
-        return out;
-    }
+    const MiqpResult r = program.solve(settings);
+    out.seconds = r.seconds;
+    out.nodes = r.nodes;
+    out.status = miqpStatusName(r.status);
+    out.logFile = r.logFile;
+    if (out.logFile.rfind("./", 0) == 0) out.logFile.erase(0, 2);
+    if (options.log != "none" && out.logFile.empty()) out.warnings.push_back("the node log could not be written");
+    out.found = r.found;
+    out.bestBound = sign * r.bestBound;
+    out.gap = r.gap;
     if (!out.found) {
-        out.failure = "no integer-feasible point found (" + std::to_string(out.nodes) + " nodes)";
+        const bool limited = r.status == MiqpStatus::nodeLimit || r.status == MiqpStatus::timeLimit;
+        if (!limited && !r.rootRelaxationSolved) {
+            // the search ended on the continuous problem, not on the integers
+            if (r.status == MiqpStatus::infeasible)
+                out.failure = "the relaxation failed: its rows and bounds have no common point";
+            else if (r.status == MiqpStatus::unbounded)
+                out.failure = "the relaxation failed: it is unbounded";
+            else
+                out.failure = "the relaxation failed: the interior-point method ended without a usable answer (" +
+                              out.status + ")";
+        } else
+            out.failure = "no integer-feasible point found (" + std::to_string(out.nodes) + " nodes, " + out.status + ")";
         return out;
     }
+    out.x = r.x;
 
     out.objective = qoio::evaluateObjective(model, out.x);
     for (int i = 0; i < model.numRows(); ++i) {
@@ -188,6 +163,7 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, doubl
         for (double v : {model.colLower[static_cast<size_t>(j)], model.colUpper[static_cast<size_t>(j)]})
             if (std::isfinite(v)) scale = std::max(scale, 1.0 + std::fabs(v));
     if (!(out.primalResidual <= kResidualTolerance * scale)) {
+        const bool anyInteger = std::any_of(kinds.begin(), kinds.end(), [](int k) { return k != 0; });
         out.found = false;
         out.failure = std::string(anyInteger ? "the point found" : "the relaxation's point") +
                       " violates a row or bound by " + number(out.primalResidual) + " (allowed " +

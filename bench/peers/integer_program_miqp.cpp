@@ -1,8 +1,7 @@
 // integer_program_miqp PROBLEM.txt: the library's branch and bound
-// (IntegerProgram::solve) on a dense MIQP of miqp_generate.py. Runs in a
-// scratch working directory of the caller's choosing, as solve writes its
-// node log there. Prints the status line with the point; the time covers
-// construction and solve.
+// (IntegerProgram::solve with settings, no node log, no limits and no gap)
+// on a dense MIQP of miqp_generate.py. Prints the status line with the
+// point; the time covers construction and solve.
 #include "miqp_problem.h"
 
 #include "containers/Matrix.h"
@@ -31,16 +30,16 @@ int main(int argc, char** argv)
         QoMathLA::Vector<double> c(n, p.c.data()), upper(n, p.upper.data()), lower(n, p.lower.data()),
             b(m, p.b.data());
         QoMathLA::Vector<int> kind(n, p.kind.data());
-        int nodes = 0;
         const auto start = std::chrono::steady_clock::now();
         QoMathLA::IntegerProgram program(Q, c, upper, lower, A, b, kind);
-        QoMathLA::Vector<double> x = program.solve(nodes);
+        QoMathLA::MiqpSettings settings;
+        settings.log = QoMathLA::NodeLogTarget::none;
+        const QoMathLA::MiqpResult r = program.solve(settings);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::vector<double> w(static_cast<size_t>(n));
-        x.copyElementsTo(w.data());
-        const bool found = n == 0 || w[0] < 1e19;
-        qobench::printMiqpResult(found ? "optimal" : "no_solution", seconds, found ? p.objective(w.data()) : 1e20,
-                                 nodes, found ? w : std::vector<double>());
+        const bool found = r.found && r.status == QoMathLA::MiqpStatus::optimal;
+        qobench::printMiqpResult(found ? "optimal" : QoMathLA::miqpStatusName(r.status), seconds,
+                                 found ? p.objective(r.x.data()) : 1e20, r.nodes,
+                                 found ? r.x : std::vector<double>());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "integer_program_miqp: %s\n", e.what());

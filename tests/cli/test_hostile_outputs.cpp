@@ -124,8 +124,8 @@ TEST(HostileOutputs, FailedStandardOutputIsAnError)
     }
 }
 
-// A link planted under the node log's fixed name: the victim is untouched
-// and the tool says that no log was written instead of naming one.
+// A link planted under the first node log's name: the victim is untouched
+// and the log goes to the next free name, which the tool reports.
 TEST(HostileOutputs, PlantedLogNameIsReported)
 {
     for (const bool hard : {false, true}) {
@@ -137,8 +137,13 @@ TEST(HostileOutputs, PlantedLogNameIsReported)
         const char* kind = hard ? "hard link" : "symbolic link";
         EXPECT_EQ(r.status, 0) << kind << ": " << r.err;
         EXPECT_EQ(readFile(dir + "/victim.txt"), "keep\n") << kind;
-        EXPECT_NE(r.err.find("the log ip00000001.dat could not be written"), std::string::npos) << kind << ": " << r.err;
-        EXPECT_NE(r.out.find("Node log             not written"), std::string::npos) << kind << ": " << r.out;
+        EXPECT_EQ(r.out.find("Node log             ip00000001.dat"), std::string::npos) << kind << ": " << r.out;
+        const size_t at = r.out.find("Node log             ip");
+        ASSERT_NE(at, std::string::npos) << kind << ": " << r.out;
+        const std::string name = r.out.substr(at + 21, 14);
+        struct stat st;
+        ASSERT_EQ(lstat((dir + "/" + name).c_str(), &st), 0) << kind << ": " << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << kind << ": " << name << " is not a file of its own";
     }
 }
 
