@@ -27,7 +27,7 @@ enum class MiqpStatus {
 
 // "optimal", "infeasible", "node_limit", "time_limit", "unbounded",
 // "numerical_failure".
-const char* miqpStatusName(MiqpStatus status);
+QOMATH_API const char* miqpStatusName(MiqpStatus status);
 
 // Where the node log of a search goes.
 enum class NodeLogTarget {

@@ -10,4 +10,5 @@ PYBIND11_MODULE(_native, m)
     qomath_py::bindAnalysis(m);
     qomath_py::bindReaders(m);
     qomath_py::bindQp(m);
+    qomath_py::bindMiqp(m);
 }

@@ -72,7 +72,7 @@ void registerExceptions(py::module_& m)
         } catch (const QoMathLA::xmsg& e) {
             // dimension mismatch, transposed operand, division by zero:
             // the caller's values; factorization failures: the solver's
-            const bool badInput = e.code == 5 || e.code == 9 || e.code == 10;
+            const bool badInput = e.code == 5 || e.code == 9 || e.code == 10 || e.code == 12;
             const std::string text = e.message + " (code " + std::to_string(e.code) + ")";
             PyErr_SetString(badInput ? PyExc_ValueError : solverError.ptr(), text.c_str());
         } catch (int code) {

@@ -42,5 +42,6 @@ void bindLinearSolvers(py::module_& m);
 void bindAnalysis(py::module_& m);
 void bindReaders(py::module_& m);
 void bindQp(py::module_& m);
+void bindMiqp(py::module_& m);
 
 } // namespace qomath_py

@@ -1,5 +1,5 @@
 """QoMathNumerics from Python: the interior-point QP solver (QpSolver,
-solve_qp), sparse linear solvers, gain-matrix screening and QPS reading,
+solve_qp), the branch-and-bound MIQP solver (solve_miqp), sparse linear solvers, gain-matrix screening and QPS reading,
 with NumPy arrays and SciPy sparse matrices in and out.
 
 Matrices may be given as any ``scipy.sparse`` format or as dense NumPy
@@ -30,6 +30,9 @@ __all__ = [
     "QpResult",
     "QpSolver",
     "solve_qp",
+    "MiqpStatus",
+    "MiqpResult",
+    "solve_miqp",
     "ParseError",
     "SolverError",
     "SparseLU",
@@ -427,3 +430,82 @@ def solve_qp(P, q, A=None, l=None, u=None, lb=None, ub=None, c0=0.0, hessian="au
     solver = QpSolver()
     solver.setup(P, q, A, l, u, lb, ub, c0=c0, hessian=hessian, **settings)
     return solver.solve()
+
+
+class MiqpStatus(enum.Enum):
+    """How a branch-and-bound search ended."""
+    OPTIMAL = "optimal"                      # complete: x is optimal within the gap
+    INFEASIBLE = "infeasible"                # complete: no integer point is feasible
+    NODE_LIMIT = "node_limit"
+    TIME_LIMIT = "time_limit"
+    UNBOUNDED = "unbounded"                  # the root relaxation is unbounded
+    NUMERICAL_FAILURE = "numerical_failure"  # failed relaxations leave the gap open
+
+
+@dataclass
+class MiqpResult:
+    """The result of solve_miqp. ``x`` is the best integer-feasible point
+    (empty when none was found), ``objective`` its value with c0,
+    ``best_bound`` a value no point is below, ``gap`` their relative
+    difference. ``root_relaxation_solved`` is False when the search ended on
+    the continuous relaxation itself (infeasible, unbounded or failed)."""
+    status: MiqpStatus
+    found: bool
+    x: np.ndarray
+    objective: float
+    best_bound: float
+    gap: float
+    nodes: int
+    failed_relaxations: int
+    pruned_by_activity: int
+    root_relaxation_solved: bool
+    log_file: str
+    seconds: float
+
+
+def solve_miqp(P, q, A=None, l=None, u=None, lb=None, ub=None, kinds=None, c0=0.0,
+               hessian="auto", **settings) -> MiqpResult:
+    """Solves the mixed-integer convex QP
+
+        minimise 1/2 x'Px + q'x + c0  subject to  l <= A x <= u,  lb <= x <= ub
+
+    by branch and bound over QP relaxations (one analysis for the whole
+    tree). ``kinds`` holds one code per variable: 0 continuous, 1 integer,
+    2 semi-continuous (x = 0 or lb <= x <= ub). Integer and semi-continuous
+    variables need finite bounds; continuous ones may be free (+-inf, or a
+    magnitude of at least 1e20). Rows with l = u are equalities.
+
+    Settings: node_limit, time_limit (seconds), relative_gap, absolute_gap,
+    incumbent (a feasible point to start from), log_file or log_folder (the
+    node log; by default none is written).
+    """
+    q = np.asarray(q, dtype=np.float64).reshape(-1)
+    n = q.shape[0]
+    U = _hessian_upper(P, n, hessian).toarray()
+    Pfull = U + U.T - np.diag(np.diag(U))
+    Am = _csc(A, "A").toarray() if A is not None else np.zeros((0, n))
+    if Am.shape[1] != n:
+        raise ValueError(f"A: expected {n} columns, got {Am.shape[1]}")
+    m = Am.shape[0]
+    lo, up = _vector(l, m, "l", -np.inf), _vector(u, m, "u", np.inf)
+    if np.any(np.isnan(lo)) or np.any(np.isnan(up)) or np.any(lo > up):
+        raise ValueError("l, u: each row needs l <= u (no NaN)")
+    eq = lo == up
+    if np.any(eq & ~np.isfinite(up)):
+        raise ValueError("l, u: an equality row needs a finite value")
+    # equality rows first, then each other row's finite sides in row order
+    # (upper, then lower), as the command-line tool orders them
+    sides = [(i, 1.0) for i in np.flatnonzero(eq)]
+    for i in np.flatnonzero(~eq):
+        if np.isfinite(up[i]):
+            sides.append((i, 1.0))
+        if np.isfinite(lo[i]):
+            sides.append((i, -1.0))
+    rows = np.array([s * Am[i] for i, s in sides]).reshape(len(sides), n)
+    rhs = np.array([up[i] if s > 0 else -lo[i] for i, s in sides], dtype=np.float64)
+    k = np.zeros(n, dtype=np.int32) if kinds is None else np.ascontiguousarray(kinds, dtype=np.int32)
+    d = _native._solve_miqp(np.asfortranarray(Pfull), q, np.asfortranarray(rows), rhs, int(eq.sum()),
+                            _vector(lb, n, "lb", -np.inf), _vector(ub, n, "ub", np.inf), k,
+                            float(c0), settings)
+    d["status"] = MiqpStatus(d["status"])
+    return MiqpResult(**d)
