@@ -28,7 +28,7 @@ public:
     // Pivot rule: a pivot d of row j is kept when sign_j d > pivotTolerance
     // size_j, size_j = |k_jj| + sum_k l_jk^2 |d_k|; otherwise it becomes
     // sign_j max(regularization size_j, regularization ||K||_max).
-    static constexpr double pivotTolerance = 1e-12;
+    static constexpr double pivotTolerance = 1e-15;
     static constexpr double regularization = 1e-12;
 
     QuasiDefiniteSolver() = default;
@@ -36,10 +36,12 @@ public:
     // not an upper triangle with every diagonal entry, or a sign not +-1.
     QuasiDefiniteSolver(int n, const int* rowStart, const int* colIndex, const signed char* sign);
 
-    // Ordering and symbolic factorization; once. Throws xmsg 6
-    // "QuasiDefiniteSolver analyse" when the ordering fails or the factor
-    // would not fit.
-    void analyse();
+    // Ordering and symbolic factorization; once. zeroDiagonal (optional,
+    // one flag per row) marks the rows whose diagonal is structurally zero;
+    // each is ordered after one of its neighbours, so that its pivot is not
+    // a zero. Throws xmsg 6 "QuasiDefiniteSolver analyse" when the ordering
+    // fails or the factor would not fit.
+    void analyse(const signed char* zeroDiagonal = nullptr);
     bool analysed() const { return isAnalysed; }
 
     // Factorization of the matrix with these values (one per pattern entry,
@@ -47,12 +49,14 @@ public:
     // pivots. Throws xmsg 6 "QuasiDefiniteSolver factorize" before analyse
     // or for a non-finite pivot (no factor is left then).
     //
-    // With shift > 0, every row whose diagonal is below shift times the
-    // largest magnitude of its row (the zero diagonals of equality rows and
-    // free variables) has it raised to that size, with the row's sign,
-    // before the factorization: the matrix is then quasi-definite in the
-    // strict sense and its factorization stable in any order. Refinement
-    // still solves the unshifted matrix.
+    // With shift > 0, every row whose diagonal (with the row's sign) is
+    // below shift times est_i = sum_j k_ij^2 / |k_jj| (the size its pivot
+    // would have were its neighbours eliminated first; its largest entry
+    // when no neighbour has a diagonal) has it raised to that size before
+    // the factorization. The zero diagonals of equality rows and free
+    // variables are then pivots of the right sign and a known relative
+    // size, whatever the order, and refinement converges at a rate of
+    // about shift. Refinement still solves the unshifted matrix.
     int factorize(const double* values, double shift = 0.0);
 
     // x <- K~^-1 x with the factor as computed (regularized pivots included).

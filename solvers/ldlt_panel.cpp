@@ -41,6 +41,7 @@ int factorizePanel(int nsrow, int nscol, double* L, double* size, const signed c
             bool replaced;
             if (!acceptPivot(d, size[j], sign[j], rule, replaced)) return -1 - j;
             replacedCount += replaced;
+
             cj[j] = d;
             const double inv = 1.0 / d;
             for (int i = j + 1; i < nsrow; ++i) cj[i] *= inv;

@@ -25,6 +25,13 @@ struct PivotRule {
     double floor = 0.0;                 // its size when nothing went into it
 };
 
+// Approximate-minimum-degree order of the pattern (rowStart, colIndex as
+// in cholesky_supernodal.h) in which each row with zeroDiagonal[i] set comes
+// after one of its neighbours (rows with no neighbour go last). zeroDiagonal
+// may be null. Returns false when the ordering fails.
+bool quasiDefiniteOrder(int n, const int* rowStart, const int* colIndex,
+                        const signed char* zeroDiagonal, int* order);
+
 // Columns of d's block taken at once in an update (bounds the scaled copy).
 enum { kUpdateChunk = 64 };
 

@@ -53,9 +53,11 @@ cholesky::Supernodal QuasiDefiniteSolver::structure() const
     return f;
 }
 
-void QuasiDefiniteSolver::analyse()
+void QuasiDefiniteSolver::analyse(const signed char* zeroDiagonal)
 {
-    if (!cholesky::analyse(n, rowStart.data(), colIndex.data(), analysis))
+    std::vector<int> order(n);
+    if (!ldlt::quasiDefiniteOrder(n, rowStart.data(), colIndex.data(), zeroDiagonal, order.data()) ||
+        !cholesky::analyseOrdered(n, rowStart.data(), colIndex.data(), order.data(), analysis))
         throw xmsg(6, "QuasiDefiniteSolver analyse");
     factorSign.resize(n);
     for (int p = 0; p < n; ++p) factorSign[p] = sign[analysis.perm[p]];
@@ -81,17 +83,26 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
     for (double v : values) largest = std::max(largest, std::fabs(v));
     const double* a = values.data();
     if (shift > 0.0) {
-        std::vector<double> rowMax(n, 0.0);
+        // est_i = sum_j k_ij^2 / |k_jj| over the neighbours with a diagonal:
+        // the size of row i's pivot had its neighbours gone first.
+        std::vector<double> est(n, 0.0), rowMax(n, 0.0);
         for (int i = 0; i < n; ++i)
             for (int p = rowStart[i]; p < rowStart[i + 1]; ++p) {
+                const int j = colIndex[p];
                 const double v = std::fabs(values[p]);
                 rowMax[i] = std::max(rowMax[i], v);
-                rowMax[colIndex[p]] = std::max(rowMax[colIndex[p]], v);
+                rowMax[j] = std::max(rowMax[j], v);
+                if (j == i) continue;
+                const double di = std::fabs(values[diagonalAt[i]]);
+                const double dj = std::fabs(values[diagonalAt[j]]);
+                if (dj > 0.0) est[i] += v * v / dj;
+                if (di > 0.0) est[j] += v * v / di;
             }
         shifted = values;
         for (int i = 0; i < n; ++i) {
             double& d = shifted[diagonalAt[i]];
-            const double least = shift * (rowMax[i] > 0.0 ? rowMax[i] : 1.0);
+            const double scale = est[i] > 0.0 ? est[i] : (rowMax[i] > 0.0 ? rowMax[i] : 1.0);
+            const double least = shift * scale;
             if (sign[i] * d < least) d = sign[i] * least;
         }
         a = shifted.data();

@@ -420,3 +420,29 @@ TEST(QuasiDefiniteSolver, RejectsBadPatterns)
 }
 
 } // namespace
+
+namespace {
+
+// Equality rows (zero diagonal) held back behind a neighbour of their own:
+// no pivot is zero, none is replaced, and the first solve is already
+// accurate, whatever order the minimum degree would have chosen.
+TEST(QuasiDefiniteSolver, ZeroDiagonalsOrderedAfterANeighbour)
+{
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        const int n = 60, m = 40, meq = 25;
+        const Upper k = kkt(n, m, meq, 1.0, 10.0, 1.0, 10.0, 50 + seed);
+        std::vector<signed char> zero(k.n, 0);
+        for (int i = 0; i < meq; ++i) zero[n + i] = 1;
+        QuasiDefiniteSolver solver = k.solver();
+        solver.analyse(zero.data());
+        EXPECT_EQ(solver.factorize(k.val.data()), 0) << "seed " << seed << ": no zero pivot";
+        EXPECT_EQ(solver.negativePivots(), m) << "seed " << seed << ": the quasi-definite inertia";
+        const std::vector<double> b = randomVector(k.n, seed);
+        std::vector<double> x = b;
+        solver.solve(x.data());
+        EXPECT_LE(backwardError(k, x, b), 1e3 * k.n * eps)
+            << "seed " << seed << ": the unrefined solve is stable";
+    }
+}
+
+} // namespace
