@@ -79,6 +79,14 @@ public:
     double normwiseBackwardError() const { return lastNormwiseError; }
     double shift() const { return currentShift; }
     int replacedPivots() const { return ldlt.replacedPivots(); }
+    // The factorized matrix K (upper triangle by rows, 0-based, the values
+    // of the last factorize), its elimination order and the size of its
+    // factor, for comparisons with other factorizations.
+    const std::vector<int>& reducedRowStart() const { return kStart; }
+    const std::vector<int>& reducedColumns() const { return kCol; }
+    const std::vector<double>& reducedValues() const { return kValues; }
+    const std::vector<int>& eliminationOrder() const { return ldlt.permutation(); }
+    long long factorEntries() const { return ldlt.factorEntries(); }
 
 private:
     struct Csr {

@@ -1,5 +1,5 @@
 // Dense LDL' of one supernode's block without pivoting, with the signed
-// pivot rule: panels of kUpdateChunk columns are factorized column by
+// pivot rule: panels of kPanelWidth columns are factorized column by
 // column, and each panel updates the columns to its right by one DGEMM with
 // the panel scaled by its pivots.
 #include <algorithm>
@@ -33,8 +33,8 @@ int factorizePanel(int nsrow, int nscol, double* L, double* size, const signed c
 {
     const long long ld = nsrow;
     int replacedCount = 0;
-    for (int k0 = 0; k0 < nscol; k0 += kUpdateChunk) {
-        const int k1 = std::min(nscol, k0 + kUpdateChunk);
+    for (int k0 = 0; k0 < nscol; k0 += kPanelWidth) {
+        const int k1 = std::min(nscol, k0 + kPanelWidth);
         for (int j = k0; j < k1; ++j) {
             double* cj = L + j * ld;
             double d = cj[j];

@@ -32,8 +32,9 @@ struct PivotRule {
 bool quasiDefiniteOrder(int n, const int* rowStart, const int* colIndex,
                         const signed char* zeroDiagonal, int* order);
 
-// Columns of d's block taken at once in an update (bounds the scaled copy).
-enum { kUpdateChunk = 64 };
+// Columns of d's block taken at once in an update (bounds the scaled copy),
+// and the width of the panels of a supernode's own factorization.
+enum { kUpdateChunk = 64, kPanelWidth = 16 };
 
 // Dense LDL' of one supernode's nsrow x nscol block (column-major, leading
 // dimension nsrow) in place: the diagonal block and the rows below it.
