@@ -125,6 +125,8 @@ void NewtonSolver::assemble(const SparseMatrix<double>& Q, const SparseMatrix<do
         x.assign(n + m, 0.0);
         res.assign(n + m, 0.0);
         scaleWork.assign(n + m, 0.0);
+        work2.assign(n + m, 0.0);
+        res2.assign(n + m, 0.0);
     }
 
     // Row sums of |M| without g: |Q| and |C'| on the primal rows, |C| below.
@@ -180,6 +182,7 @@ void NewtonSolver::factorize(const Vector<double>& gIneq)
 void NewtonSolver::refactorize(int index)
 {
     solvesSinceFactorize = 0;
+    usePivoting = false;
     shiftIndex = index;
     currentShift = shifts[index];
     ldlt.factorize(kValues.data(), currentShift);
@@ -194,7 +197,10 @@ void NewtonSolver::reducedSolve(const double* r, double* out)
     for (int i = meq; i < m; ++i)
         if (boundColumn[i] >= 0) y[boundColumn[i]] -= boundValue[i] * r[n + i] / g[i];
     for (size_t t = 0; t < kept.size(); ++t) y[n + t] = -r[n + kept[t]];
-    ldlt.solve(y.data());
+    if (usePivoting)
+        pivoting.solve(y.data());
+    else
+        ldlt.solve(y.data());
     for (int j = 0; j < n; ++j) out[j] = y[j];
     for (int i = 0; i < m; ++i) out[n + i] = 0.0;
     for (size_t t = 0; t < kept.size(); ++t) out[n + kept[t]] = y[n + t];
@@ -265,44 +271,67 @@ double NewtonSolver::residual(const double* rhs, const double* xs, double* r, do
     return omega;
 }
 
+// One solve with the present factorization, refined while the
+// componentwise backward error falls by half per step; x and res hold the
+// result, normwise its normwise backward error.
+double NewtonSolver::refinedSolve(const double* rhs, double& normwise)
+{
+    std::vector<double>& dx = work2;
+    std::vector<double>& r2 = res2;
+    reducedSolve(rhs, x.data());
+    double nextNormwise;
+    double omega = residual(rhs, x.data(), res.data(), normwise);
+    for (int step = 0; step < refinementSteps && omega > refinementGoal; ++step) {
+        reducedSolve(res.data(), dx.data());
+        for (int k = 0; k < n + m; ++k) dx[k] += x[k];
+        const double next = residual(rhs, dx.data(), r2.data(), nextNormwise);
+        if (!(next < omega)) break;
+        x.swap(dx);
+        res.swap(r2);
+        const bool slow = next > 0.5 * omega;
+        omega = next;
+        normwise = nextNormwise;
+        if (slow) break;
+    }
+    return omega;
+}
+
 void NewtonSolver::solve(Vector<double>& rhsVector)
 {
     const char* text = "NewtonSolver solve";
     if (rhsVector.getSize() != n + m) throw xmsg(5, text);
     const Vector<double> rhsCopy(rhsVector);  // contiguous
     const double* rhs = rhsCopy.getData();
-    std::vector<double> best(n + m), dx(n + m), r2(n + m);
     const bool mustBeAccurate = solvesSinceFactorize == 0;
     ++solvesSinceFactorize;
-    double bestOmega = HUGE_VAL, bestNormwise = HUGE_VAL;
-    const int tries = sizeof(shifts) / sizeof(shifts[0]);
-    for (int k0 = shiftIndex; k0 < tries; ++k0) {
-        if (k0 != shiftIndex) {
-            refactorize(k0);
+    double bestNormwise = HUGE_VAL;
+    double bestOmega = refinedSolve(rhs, bestNormwise);
+    std::vector<double> best(x);
+    auto keepIfBetter = [&](double omega, double normwise) {
+        if (!(omega < bestOmega)) return false;
+        bestOmega = omega;
+        bestNormwise = normwise;
+        best = x;
+        return true;
+    };
+    if (mustBeAccurate) {
+        // Not accurate: shifted zero diagonals, then (or when refinement
+        // stalls far above roundoff) the pivoting factorization.
+        const int tries = sizeof(shifts) / sizeof(shifts[0]);
+        for (int k = shiftIndex + 1; k < tries && !usePivoting && !(bestNormwise <= accuracyTolerance); ++k) {
+            refactorize(k);
             solvesSinceFactorize = 1;
+            double normwise;
+            const double omega = refinedSolve(rhs, normwise);
+            keepIfBetter(omega, normwise);
         }
-        // Refinement while the componentwise backward error falls by half.
-        reducedSolve(rhs, x.data());
-        double normwise, nextNormwise;
-        double omega = residual(rhs, x.data(), res.data(), normwise);
-        for (int step = 0; step < refinementSteps && omega > refinementGoal; ++step) {
-            reducedSolve(res.data(), dx.data());
-            for (int k = 0; k < n + m; ++k) dx[k] += x[k];
-            const double next = residual(rhs, dx.data(), r2.data(), nextNormwise);
-            if (!(next < omega)) break;
-            x.swap(dx);
-            res.swap(r2);
-            const bool slow = next > 0.5 * omega;
-            omega = next;
-            normwise = nextNormwise;
-            if (slow) break;
+        if (!usePivoting && (!(bestNormwise <= accuracyTolerance) || bestOmega > pivotingThreshold) &&
+            pivoting.factorize(reducedOrder(), kStart, kCol, kValues)) {
+            usePivoting = true;
+            double normwise;
+            const double omega = refinedSolve(rhs, normwise);
+            if (!keepIfBetter(omega, normwise)) usePivoting = false;
         }
-        if (omega < bestOmega || bestOmega == HUGE_VAL) {
-            bestOmega = omega;
-            bestNormwise = normwise;
-            best.assign(x.begin(), x.end());
-        }
-        if (!mustBeAccurate || bestNormwise <= accuracyTolerance) break;
     }
     lastBackwardError = bestOmega;
     lastNormwiseError = bestNormwise;

@@ -19,9 +19,12 @@
 //       [ C_k  -G_k ]   G_k = diag(g) on kept inequality rows, 0 on equalities,
 //
 // factorized as L D L' in a fill-reducing order computed once (rows over
-// many variables go last). Each solve is refined against the whole
-// unsymmetric system above, so the direction it returns solves that system,
-// not the factorized one, to the backward error `backwardError()` reports.
+// many variables go last, zero diagonals behind a neighbour). Each solve is
+// refined against the whole unsymmetric system above, so the direction it
+// returns solves that system, not the factorized one, to the backward error
+// `backwardError()` reports. In the late iterations where the values have
+// made the fixed order unstable, K is factorized by threshold-pivoting LU
+// instead (see pivotingThreshold).
 //
 // Failures (a non-finite factor, a first solve after a factorization that
 // the refinement cannot bring to accuracy even with shifted diagonals)
@@ -32,6 +35,7 @@
 
 #include "containers/SparseMatrix.h"
 #include "containers/Vector.h"
+#include "qp/newton_pivoting.h"
 #include "solvers/QuasiDefiniteSolver.h"
 
 namespace QoMathLA {
@@ -49,6 +53,11 @@ public:
     static constexpr double accuracyTolerance = 1e-12;
     // Refinement steps per solve and per factorization tried.
     static constexpr int refinementSteps = 8;
+    // A first solve whose componentwise backward error stays above this
+    // after refinement (the fixed order has become unstable for the present
+    // values), or that is not accurate even with shifted diagonals, is
+    // repeated with a threshold-pivoting LU of K for this factorization.
+    static constexpr double pivotingThreshold = 1e-4;
 
     NewtonSolver() = default;
     // Q is n x n (full, symmetric), C is m x n, Ct its transpose.
@@ -99,6 +108,7 @@ private:
     void refactorize(int shiftIndex);
     void reducedSolve(const double* r, double* x);
     double residual(const double* rhs, const double* x, double* res, double& normwise) const;
+    double refinedSolve(const double* rhs, double& normwise);
 
     int n = 0, m = 0, meq = 0;
     Csr q, c;                          // the whole system, for refinement
@@ -115,7 +125,10 @@ private:
     std::vector<double> g;             // by row of C (0 on equalities)
     std::vector<double> work, y, x, res;
     mutable std::vector<double> scaleWork;
+    std::vector<double> work2, res2;
     QuasiDefiniteSolver ldlt;
+    PivotingFactorization pivoting;  // for the iterations the fixed order cannot serve
+    bool usePivoting = false;
     double matrixNorm = 0.0;
     double currentShift = 0.0;
     int shiftIndex = 0;
