@@ -1,24 +1,41 @@
-// PivotingFactorization: UMFPACK on the whole symmetric K.
+// PivotingFactorization: KLU (partial pivoting within a fill-reducing order)
+// on the whole symmetric K.
 #include "qp/newton_pivoting.h"
 
-#include <umfpack.h>
+#include <klu.h>
 
 namespace QoMathLA {
 namespace qp {
 
+namespace {
+
+klu_common* common(void* c) { return static_cast<klu_common*>(c); }
+
+} // namespace
+
 void PivotingFactorization::release()
 {
-    if (numeric) umfpack_di_free_numeric(&numeric);
-    if (symbolic) umfpack_di_free_symbolic(&symbolic);
-    numeric = symbolic = nullptr;
+    if (numeric) {
+        klu_numeric* k = static_cast<klu_numeric*>(numeric);
+        klu_free_numeric(&k, common(settings));
+    }
+    if (symbolic) {
+        klu_symbolic* k = static_cast<klu_symbolic*>(symbolic);
+        klu_free_symbolic(&k, common(settings));
+    }
+    delete common(settings);
+    numeric = symbolic = settings = nullptr;
     n = 0;
 }
 
 bool PivotingFactorization::factorize(int order, const std::vector<int>& start,
                                       const std::vector<int>& col, const std::vector<double>& v)
 {
-    if (numeric) umfpack_di_free_numeric(&numeric);
-    numeric = nullptr;
+    if (numeric) {
+        klu_numeric* k = static_cast<klu_numeric*>(numeric);
+        klu_free_numeric(&k, common(settings));
+        numeric = nullptr;
+    }
     if (!symbolic || order != n) {
         release();
         n = order;
@@ -45,8 +62,8 @@ bool PivotingFactorization::factorize(int order, const std::vector<int>& start,
                     source[q] = p;
                 }
             }
-        // Column order within the lower entries is not increasing in row;
-        // UMFPACK wants sorted columns.
+        // Each column's rows increasing (they come out that way; kept as a
+        // check that costs nothing when it holds).
         for (int j = 0; j < n; ++j) {
             const int b = colStart[j], e = colStart[j + 1];
             for (int a = b + 1; a < e; ++a)
@@ -56,22 +73,20 @@ bool PivotingFactorization::factorize(int order, const std::vector<int>& start,
                 }
         }
         values.assign(colStart[n], 0.0);
-        for (int q = 0; q < colStart[n]; ++q) values[q] = v[source[q]];
-        double control[UMFPACK_CONTROL];
-        umfpack_di_defaults(control);
-        control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
-        if (umfpack_di_symbolic(n, n, colStart.data(), rowIndex.data(), values.data(), &symbolic,
-                                control, nullptr) != UMFPACK_OK) {
-            symbolic = nullptr;
-            return false;
-        }
-        work.assign(n, 0.0);
+        klu_common* c = new klu_common;
+        klu_defaults(c);
+        settings = c;
+        symbolic = klu_analyze(n, colStart.data(), rowIndex.data(), c);
+        if (!symbolic) return false;
     }
     for (int q = 0; q < colStart[n]; ++q) values[q] = v[source[q]];
-    const int status = umfpack_di_numeric(colStart.data(), rowIndex.data(), values.data(), symbolic,
-                                          &numeric, nullptr, nullptr);
-    if (status != UMFPACK_OK) {
-        if (numeric) umfpack_di_free_numeric(&numeric);
+    numeric = klu_factor(colStart.data(), rowIndex.data(), values.data(),
+                         static_cast<klu_symbolic*>(symbolic), common(settings));
+    if (!numeric || common(settings)->status != KLU_OK) {
+        if (numeric) {
+            klu_numeric* k = static_cast<klu_numeric*>(numeric);
+            klu_free_numeric(&k, common(settings));
+        }
         numeric = nullptr;
         return false;
     }
@@ -80,9 +95,8 @@ bool PivotingFactorization::factorize(int order, const std::vector<int>& start,
 
 void PivotingFactorization::solve(double* x)
 {
-    for (int i = 0; i < n; ++i) work[i] = x[i];
-    umfpack_di_solve(UMFPACK_A, colStart.data(), rowIndex.data(), values.data(), x, work.data(),
-                     numeric, nullptr, nullptr);
+    klu_solve(static_cast<klu_symbolic*>(symbolic), static_cast<klu_numeric*>(numeric), n, 1, x,
+              common(settings));
 }
 
 } // namespace qp

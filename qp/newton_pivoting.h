@@ -1,5 +1,5 @@
 #pragma once
-// Threshold-pivoting LU of the symmetric Newton matrix K (upper triangle by
+// Partial-pivoting LU (KLU) of the symmetric Newton matrix K (upper triangle by
 // rows, as NewtonSolver stores it), for the iterations in which the values
 // have made the quasi-definite factorization's fixed order unstable: its
 // refined solves then stall far above roundoff. The pattern is analysed on
@@ -33,9 +33,10 @@ private:
 
     int n = 0;
     std::vector<int> colStart, rowIndex, source;  // both triangles by columns
-    std::vector<double> values, work;
+    std::vector<double> values;
     void* symbolic = nullptr;
     void* numeric = nullptr;
+    void* settings = nullptr;
 };
 
 } // namespace qp

@@ -23,7 +23,7 @@
 // refined against the whole unsymmetric system above, so the direction it
 // returns solves that system, not the factorized one, to the backward error
 // `backwardError()` reports. In the late iterations where the values have
-// made the fixed order unstable, K is factorized by threshold-pivoting LU
+// made the fixed order unstable, K is factorized by partial-pivoting LU
 // instead (see pivotingThreshold).
 //
 // Failures (a non-finite factor, a first solve after a factorization that
@@ -56,7 +56,7 @@ public:
     // A first solve whose componentwise backward error stays above this
     // after refinement (the fixed order has become unstable for the present
     // values), or that is not accurate even with shifted diagonals, is
-    // repeated with a threshold-pivoting LU of K for this factorization.
+    // repeated with a partial-pivoting LU of K for this factorization.
     static constexpr double pivotingThreshold = 1e-4;
 
     NewtonSolver() = default;
