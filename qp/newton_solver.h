@@ -98,6 +98,11 @@ public:
     long long factorEntries() const { return ldlt.factorEntries(); }
 
 private:
+    // Shifts of the zero diagonals tried in turn when a direction is not
+    // accurate (QuasiDefiniteSolver::factorize).
+    static constexpr int shiftCount = 3;
+    static constexpr double shifts[shiftCount] = {0.0, 1e-8, 1e-6};
+
     struct Csr {
         std::vector<int> start, col;  // 0-based
         std::vector<double> val;
