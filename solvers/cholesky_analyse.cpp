@@ -10,6 +10,14 @@ namespace cholesky {
 
 bool analyse(int n, const int* rowStart, const int* colIndex, Analysis& out)
 {
+    std::vector<int> order(n > 0 ? n : 0);
+    if (n > 0 && !minimumDegreeOrder(n, rowStart, colIndex, order.data())) return false;
+    return analyseOrdered(n, rowStart, colIndex, order.data(), out);
+}
+
+bool analyseOrdered(int n, const int* rowStart, const int* colIndex, const int* given,
+                    Analysis& out)
+{
     out = Analysis();
     if (n <= 0) {
         out.superStart.assign(1, 0);
@@ -19,8 +27,7 @@ bool analyse(int n, const int* rowStart, const int* colIndex, Analysis& out)
         return true;
     }
     const int nnz = rowStart[n];
-    std::vector<int> order(n), pinv(n), work(4 * static_cast<std::size_t>(n));
-    if (!minimumDegreeOrder(n, rowStart, colIndex, order.data())) return false;
+    std::vector<int> order(given, given + n), pinv(n), work(4 * static_cast<std::size_t>(n));
 
     // Postorder the elimination tree of the minimum-degree order, so that
     // supernodes are contiguous and every subtree is a range of columns.

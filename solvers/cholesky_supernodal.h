@@ -81,6 +81,10 @@ bool supernodalStructure(int n, const int* lowerStart, const int* lowerRow,
 // The whole symbolic step: ordering, postorder, counts and supernodes.
 // Returns false when the ordering fails or the factor is too large.
 bool analyse(int n, const int* rowStart, const int* colIndex, Analysis& out);
+// The same from a given elimination order (order[p] = row eliminated at step
+// p), postordered by its elimination tree.
+bool analyseOrdered(int n, const int* rowStart, const int* colIndex, const int* order,
+                    Analysis& out);
 
 // Numeric factorization of P A P' into L, with a = the values of A.
 // update: the analysis's updateSize reals; iwork: 3 nsuper + n + 2 maxRows + 1.

@@ -112,34 +112,32 @@ TEST(Doqp, KnownSolutions)
 TEST(Doqp, InconsistentEqualitiesEndWithStatusTwo)
 {
     // x1 + x2 = 1 and x1 + x2 = 2, x1 <= 10: the equality rows are
-    // dependent, so the Newton matrix is singular from the start; the
-    // solver failure ends the run at once.
+    // dependent, so the Newton matrix is singular from the start. The
+    // regularized factorization lets the run go on, but no iterate can meet
+    // the equalities: the run must not end usable.
     DenseQp p(2, 3, 2);
     p.q(0, 0) = p.q(1, 1) = 1.0;
     p.a(0, 0) = p.a(0, 1) = 1; p.d[0] = 1;
     p.a(1, 0) = p.a(1, 1) = 1; p.d[1] = 2;
     p.a(2, 0) = 1; p.d[2] = 10;
     const QpRun r = solve(p);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.iterations, 0);
+    EXPECT_EQ(r.status, 2) << "an infeasible problem is never reported usable";
     ASSERT_EQ(r.x.getSize(), 2);
-    EXPECT_EQ(r.x[0], 0.0) << "the outputs are the starting point, the only iterate";
     EXPECT_EQ(r.lambda.getSize(), 3);
 }
 
 TEST(Doqp, StructurallySingularNewtonMatrixEndsWithStatusTwo)
 {
     // an equality row without entries (0 = 1): the Newton matrix has an
-    // empty row, which the analysis already finds; the run still ends
-    // through status, not by an exception
+    // empty row; its pivot is regularized and the run goes on, but it ends
+    // through status (never usable), not by an exception
     DenseQp p(2, 2, 1);
     p.q(0, 0) = p.q(1, 1) = 1.0;
     p.d[0] = 1;
     p.a(1, 0) = 1; p.d[1] = 10;
     const QpRun r = solve(p);
     EXPECT_EQ(r.returned, 0);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.iterations, 0);
+    EXPECT_EQ(r.status, 2) << "0 = 1 cannot be met";
 }
 
 TEST(Doqp, InfeasibleInequalitiesAreNotReportedUsable)

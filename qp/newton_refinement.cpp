@@ -1,0 +1,150 @@
+// NewtonSolver's solves: the residual of the unsymmetric system, iterative
+// refinement against it, and the fallbacks when the factorization at hand
+// cannot bring a direction to accuracy.
+#include <algorithm>
+#include <cmath>
+
+#include "containers/xmsg.h"
+#include "qp/newton_solver.h"
+
+namespace QoMathLA {
+namespace qp {
+
+namespace {
+
+// Refinement goes on while it gains, down to a few units of roundoff.
+const double refinementGoal = 4.0 * 2.220446049250313e-16;
+
+} // namespace
+
+// res <- rhs - M x for the unsymmetric M; returns the componentwise
+// backward error max_k |res_k| / (|M| |x| + |rhs|)_k, the largest relative
+// change of the entries of M and rhs that x solves exactly.
+double NewtonSolver::residual(const double* rhs, const double* xs, double* r, double& normwise) const
+{
+    const double* dlam = xs + n;
+    double* scale = scaleWork.data();
+    for (int j = 0; j < n; ++j) {
+        double s = rhs[j], a = std::fabs(rhs[j]);
+        for (int p = q.start[j]; p < q.start[j + 1]; ++p) {
+            const double t = q.val[p] * xs[q.col[p]];
+            s -= t;
+            a += std::fabs(t);
+        }
+        r[j] = s;
+        scale[j] = a;
+    }
+    for (int i = 0; i < m; ++i) {
+        const double gl = g[i] * dlam[i];
+        double s = rhs[n + i] - gl, a = std::fabs(rhs[n + i]) + std::fabs(gl);
+        const double li = dlam[i];
+        for (int p = c.start[i]; p < c.start[i + 1]; ++p) {
+            const double t = c.val[p] * xs[c.col[p]];
+            s += t;
+            a += std::fabs(t);
+            const double u = c.val[p] * li;
+            r[c.col[p]] -= u;
+            scale[c.col[p]] += std::fabs(u);
+        }
+        r[n + i] = s;
+        scale[n + i] = a;
+    }
+    // Where the componentwise scale is at roundoff level of the row's own
+    // size, the row is measured normwise instead (Arioli, Demmel and Duff):
+    // a row whose terms should cancel exactly is not held to a relative
+    // accuracy it cannot have.
+    double xn = 0.0;
+    for (int k = 0; k < n + m; ++k) xn = std::max(xn, std::fabs(xs[k]));
+    const double floorFactor = 1000.0 * (n + m) * 2.220446049250313e-16;
+    double omega = 0.0;
+    for (int k = 0; k < n + m; ++k) {
+        const double e = std::fabs(r[k]);
+        if (e == 0.0) continue;
+        const double rowSize = (k < n ? rowMax[k] : std::max(rowMax[k], g[k - n])) * xn;
+        double denominator = scale[k];
+        if (denominator <= floorFactor * (rowSize + std::fabs(rhs[k]))) denominator += rowSize;
+        const double w = denominator > 0.0 ? e / denominator : HUGE_VAL;
+        if (!(w <= omega)) omega = w;  // a NaN is the worst
+    }
+    double rn = 0.0, bn = 0.0;
+    for (int k = 0; k < n + m; ++k) {
+        rn = std::max(rn, std::fabs(r[k]));
+        bn = std::max(bn, std::fabs(rhs[k]));
+    }
+    const double nscale = matrixNorm * xn + bn;
+    normwise = nscale > 0.0 ? rn / nscale : (rn > 0.0 ? HUGE_VAL : 0.0);
+    if (!(rn == rn) || !(xn == xn)) normwise = HUGE_VAL;
+    return omega;
+}
+
+// One solve with the present factorization, refined while the
+// componentwise backward error falls by half per step; x and res hold the
+// result, normwise its normwise backward error.
+double NewtonSolver::refinedSolve(const double* rhs, double& normwise)
+{
+    std::vector<double>& dx = work2;
+    std::vector<double>& r2 = res2;
+    reducedSolve(rhs, x.data());
+    double nextNormwise;
+    double omega = residual(rhs, x.data(), res.data(), normwise);
+    for (int step = 0; step < refinementSteps && omega > refinementGoal; ++step) {
+        reducedSolve(res.data(), dx.data());
+        for (int k = 0; k < n + m; ++k) dx[k] += x[k];
+        const double next = residual(rhs, dx.data(), r2.data(), nextNormwise);
+        if (!(next < omega)) break;
+        x.swap(dx);
+        res.swap(r2);
+        const bool slow = next > 0.5 * omega;
+        omega = next;
+        normwise = nextNormwise;
+        if (slow) break;
+    }
+    return omega;
+}
+
+void NewtonSolver::solve(Vector<double>& rhsVector)
+{
+    const char* text = "NewtonSolver solve";
+    if (rhsVector.getSize() != n + m) throw xmsg(5, text);
+    const Vector<double> rhsCopy(rhsVector);  // contiguous
+    const double* rhs = rhsCopy.getData();
+    const bool mustBeAccurate = solvesSinceFactorize == 0;
+    ++solvesSinceFactorize;
+    double bestNormwise = HUGE_VAL;
+    double bestOmega = refinedSolve(rhs, bestNormwise);
+    std::vector<double> best(x);
+    auto keepIfBetter = [&](double omega, double normwise) {
+        if (!(omega < bestOmega)) return false;
+        bestOmega = omega;
+        bestNormwise = normwise;
+        best = x;
+        return true;
+    };
+    if (mustBeAccurate) {
+        // Not accurate: shifted zero diagonals, then (or when refinement
+        // stalls far above roundoff) the pivoting factorization.
+        for (int k = shiftIndex + 1; k < shiftCount && !usePivoting && !(bestNormwise <= accuracyTolerance); ++k) {
+            refactorize(k);
+            solvesSinceFactorize = 1;
+            double normwise;
+            const double omega = refinedSolve(rhs, normwise);
+            keepIfBetter(omega, normwise);
+        }
+        if (!usePivoting && (!(bestNormwise <= accuracyTolerance) || bestOmega > pivotingThreshold) &&
+            pivoting.factorize(reducedOrder(), kStart, kCol, kValues)) {
+            usePivoting = true;
+            double normwise;
+            const double omega = refinedSolve(rhs, normwise);
+            if (!keepIfBetter(omega, normwise)) usePivoting = false;
+        }
+    }
+    lastBackwardError = bestOmega;
+    lastNormwiseError = bestNormwise;
+    if (mustBeAccurate && !(bestNormwise <= accuracyTolerance)) throw xmsg(6, text);
+    double* out = rhsVector.getData();
+    const int stride = rhsVector.stride;
+    for (int k = 0; k < n + m; ++k) out[k * stride] = best[k];
+}
+
+} // namespace qp
+} // namespace QoMathLA

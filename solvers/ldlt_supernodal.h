@@ -1,0 +1,64 @@
+#pragma once
+// Array-level core of the sparse LDL' factorization of symmetric
+// quasi-definite matrices, on the supernodal structure of the Cholesky
+// analysis (cholesky_supernodal.h): P A P' = L D L' with L unit lower
+// triangular and D diagonal with pivots of either sign. Every index is
+// 0-based and in factor order.
+//
+// Each supernode's dense block holds, after the factorization, the strict
+// lower part of L in its columns and D on its diagonal.
+//
+// No pivoting: the sign of every pivot is known beforehand (sign[j] = +1 or
+// -1). A pivot that has the wrong sign, or that is lost in the cancellation
+// of its updates, is replaced by sign[j] * regularization * size_j, where
+// size_j = |a_jj| + sum_k l_jk^2 |d_k| is the magnitude of what went into it
+// (floor when that is 0). The caller refines against the true matrix.
+#include "solvers/cholesky_supernodal.h"
+
+namespace QoMathLA {
+namespace ldlt {
+
+struct PivotRule {
+    const signed char* sign = nullptr;  // expected sign of each pivot, factor order
+    double tolerance = 0.0;             // kept when sign * d > tolerance * size
+    double regularization = 0.0;        // relative size of a replaced pivot
+    double floor = 0.0;                 // its size when nothing went into it
+};
+
+// Approximate-minimum-degree order of the pattern (rowStart, colIndex as
+// in cholesky_supernodal.h) in which each row with zeroDiagonal[i] set comes
+// after one of its neighbours (rows with no neighbour go last). zeroDiagonal
+// may be null. Returns false when the ordering fails.
+bool quasiDefiniteOrder(int n, const int* rowStart, const int* colIndex,
+                        const signed char* zeroDiagonal, int* order);
+
+// Columns of d's block taken at once in an update (bounds the scaled copy),
+// and the width of the panels of a supernode's own factorization.
+enum { kUpdateChunk = 64, kPanelWidth = 16 };
+
+// Dense LDL' of one supernode's nsrow x nscol block (column-major, leading
+// dimension nsrow) in place: the diagonal block and the rows below it.
+// size[0..nscol) holds the sizes of the supernode's pivots so far and is
+// completed here; sign is rule.sign offset to the first column. work:
+// nsrow * kUpdateChunk reals. Returns the replaced pivots, or -1 - j for a
+// non-finite pivot j.
+int factorizePanel(int nsrow, int nscol, double* L, double* size, const signed char* sign,
+                   const PivotRule& rule, double* work);
+
+// Numeric factorization with a = the values of A (through the assembly map).
+// update: the analysis's updateSize reals; iwork: 3 nsuper + n + 2 maxRows
+// + 1; size: n reals; work: maxRows * kUpdateChunk reals. Returns the
+// number of replaced pivots, or -1 - j for a non-finite pivot j (L is then
+// incomplete).
+int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& rule, double* L,
+              double* update, int* iwork, double* size, double* work);
+
+// x <- L^-1 x, x <- D^-1 x and x <- L'^-1 x, in place, in factor order.
+// work: maxRows reals.
+void solveUnitLower(const cholesky::Supernodal& f, const double* L, double* x, double* work);
+void solveDiagonal(const cholesky::Supernodal& f, const double* L, double* x);
+void solveUnitLowerTransposed(const cholesky::Supernodal& f, const double* L, double* x,
+                              double* work);
+
+} // namespace ldlt
+} // namespace QoMathLA
