@@ -37,6 +37,17 @@ py::array_t<double> solveColumns(int n, const RealArray& b, SolveOne solveOne)
     return x;
 }
 
+// The new values of a refactorization: `count` finite entries.
+const double* checkedValues(const RealArray& data, int count)
+{
+    if (vectorLength(data, "values") != count)
+        badArgument("values", "expected " + std::to_string(count) + " entries");
+    const double* v = data.data();
+    for (int k = 0; k < count; ++k)
+        if (!std::isfinite(v[k])) badArgument("values", "entries must be finite");
+    return v;
+}
+
 class SparseLU {
 public:
     SparseLU(int n, const IntArray& indptr, const IntArray& indices, const RealArray& data)
@@ -61,11 +72,7 @@ public:
     // construction, in canonical compressed-row order).
     void refactorize(const RealArray& data)
     {
-        if (vectorLength(data, "values") != matrix.nonzeros)
-            badArgument("values", "expected " + std::to_string(matrix.nonzeros) + " entries");
-        const double* v = data.data();
-        for (int k = 0; k < matrix.nonzeros; ++k)
-            if (!std::isfinite(v[k])) badArgument("values", "entries must be finite");
+        const double* v = checkedValues(data, matrix.nonzeros);
         py::gil_scoped_release release;
         double* stored = solver.matrix.getValueData();
         for (int k = 0; k < matrix.nonzeros; ++k) stored[k] = v[k];
@@ -107,11 +114,7 @@ public:
 
     void refactorize(const RealArray& data)
     {
-        if (vectorLength(data, "values") != matrix.nonzeros)
-            badArgument("values", "expected " + std::to_string(matrix.nonzeros) + " entries");
-        const double* v = data.data();
-        for (int k = 0; k < matrix.nonzeros; ++k)
-            if (!std::isfinite(v[k])) badArgument("values", "entries must be finite");
+        const double* v = checkedValues(data, matrix.nonzeros);
         SparseMatrix<double> updated(matrix);
         double* stored = updated.getValueData();
         for (int k = 0; k < matrix.nonzeros; ++k) stored[k] = v[k];

@@ -44,20 +44,31 @@ __all__ = [
 ]
 
 
-def _csr(A, name: str, square: bool = False) -> sp.csr_matrix:
-    """A canonical CSR copy of A (sorted indices, duplicates summed)."""
+def _canonical(A, name: str, kind=sp.csr_matrix, shape=None, square: bool = False):
+    """A canonical copy of A in compressed rows (kind csr_matrix) or columns
+    (csc_matrix): sorted indices, duplicates summed, float64."""
     if sp.issparse(A):
-        M = sp.csr_matrix(A, dtype=np.float64, copy=True)
+        M = kind(A, dtype=np.float64, copy=True)
     else:
         a = np.asarray(A, dtype=np.float64)
         if a.ndim != 2:
             raise ValueError(f"{name}: expected a matrix, got {a.ndim} dimension(s)")
-        M = sp.csr_matrix(a)
+        M = kind(a)
     M.sum_duplicates()
     M.sort_indices()
     if square and M.shape[0] != M.shape[1]:
         raise ValueError(f"{name}: expected a square matrix, got {M.shape[0]} x {M.shape[1]}")
+    if shape is not None and M.shape != shape:
+        raise ValueError(f"{name}: expected shape {shape}, got {M.shape}")
     return M
+
+
+def _csr(A, name: str, square: bool = False) -> sp.csr_matrix:
+    return _canonical(A, name, sp.csr_matrix, square=square)
+
+
+def _csc(A, name: str, shape=None) -> sp.csc_matrix:
+    return _canonical(A, name, sp.csc_matrix, shape=shape)
 
 
 def _arrays(M: sp.csr_matrix):
@@ -293,21 +304,6 @@ def _vector(v, n, name, fill):
     if a.shape[0] != n:
         raise ValueError(f"{name}: expected {n} entries, got {a.shape[0]}")
     return np.ascontiguousarray(a)
-
-
-def _csc(A, name, shape=None):
-    if sp.issparse(A):
-        M = sp.csc_matrix(A, dtype=np.float64, copy=True)
-    else:
-        a = np.asarray(A, dtype=np.float64)
-        if a.ndim != 2:
-            raise ValueError(f"{name}: expected a matrix, got {a.ndim} dimension(s)")
-        M = sp.csc_matrix(a)
-    M.sum_duplicates()
-    M.sort_indices()
-    if shape is not None and M.shape != shape:
-        raise ValueError(f"{name}: expected shape {shape}, got {M.shape}")
-    return M
 
 
 def _hessian_upper(P, n, hessian):
