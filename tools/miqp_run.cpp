@@ -4,7 +4,7 @@
 #include "tool_error.h"
 
 #include "QoMathNumerics.h"
-#include "io/qp_form.h"
+#include "model/qp_form.h"
 #include "mip/IntegerProgram.h"
 #include "qp/QoQuadraticProgram.h"
 

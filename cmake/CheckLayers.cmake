@@ -1,0 +1,103 @@
+# The folders are layers: a file may include from its own folder and from
+# the folders its layer lists, never from a layer above it. Run with
+#   cmake -DSOURCE_DIR=<source root> [-DSTAMP=<file>] -P cmake/CheckLayers.cmake
+# (the build runs it before compiling the libraries and again whenever a
+# source changes; configuration runs it once). An upward include stops with
+# the file, the line and what its folder may include.
+#
+# Quoted includes are resolved as the compiler does: beside the including
+# file first, then from the source root. Includes that resolve to no file of
+# the tree (system headers, generated files) are not judged here, except the
+# SuiteSparse headers: only the kernel library calls SuiteSparse, and the
+# presolve its sparse QR (QOMATH_SUITESPARSE_USERS).
+
+cmake_policy(VERSION 3.18)
+
+# folder -> the folders below it that it may include
+set(QOMATH_LAYER_kernels "")
+set(QOMATH_LAYER_controlutility kernels)
+set(QOMATH_LAYER_containers kernels)
+set(QOMATH_LAYER_solvers containers kernels)
+set(QOMATH_LAYER_analysis containers kernels)
+set(QOMATH_LAYER_qp solvers containers kernels)
+set(QOMATH_LAYER_mip qp solvers containers kernels)
+set(QOMATH_LAYER_root mip qp analysis solvers containers kernels)   # QoMathNumerics.h
+set(QOMATH_LAYER_io "")
+set(QOMATH_LAYER_model io root mip qp analysis solvers containers kernels)
+set(QOMATH_LAYER_tools model io root mip qp analysis solvers containers kernels)
+set(QOMATH_LAYERS kernels controlutility containers solvers analysis qp mip io model tools)
+
+# folder -> the SuiteSparse headers it may include
+set(QOMATH_SUITESPARSE_USERS_controlutility "[A-Za-z_]+")
+set(QOMATH_SUITESPARSE_USERS_qp "SuiteSparseQR")
+set(QOMATH_SUITESPARSE_HEADERS
+    "amd|camd|colamd|ccolamd|cholmod[a-z_]*|umfpack[a-z_]*|klu|btf|spqr|SuiteSparse[A-Za-z_]*|cs")
+
+if(NOT SOURCE_DIR)
+  set(SOURCE_DIR ${PROJECT_SOURCE_DIR})
+endif()
+
+set(layer_files)
+foreach(layer ${QOMATH_LAYERS})
+  file(GLOB_RECURSE found ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  list(APPEND layer_files ${found})
+endforeach()
+list(APPEND layer_files ${SOURCE_DIR}/QoMathNumerics.h)
+
+set(violations "")
+foreach(path ${layer_files})
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${path})
+  if(rel MATCHES "/")
+    string(REGEX REPLACE "/.*" "" from "${rel}")
+  else()
+    set(from root)
+  endif()
+  get_filename_component(dir ${path} DIRECTORY)
+  file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${lines})
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(name ${CMAKE_MATCH_1})
+      set(target "")
+      foreach(base ${dir} ${SOURCE_DIR})
+        get_filename_component(candidate ${base}/${name} ABSOLUTE)
+        if(EXISTS ${candidate} AND NOT target)
+          set(target ${candidate})
+        endif()
+      endforeach()
+      if(NOT target)
+        continue()
+      endif()
+      file(RELATIVE_PATH included ${SOURCE_DIR} ${target})
+      if(included MATCHES "^\\.\\./")
+        continue()
+      endif()
+      if(included MATCHES "/")
+        string(REGEX REPLACE "/.*" "" to "${included}")
+      else()
+        set(to root)
+      endif()
+      if(NOT to STREQUAL from AND NOT to IN_LIST QOMATH_LAYER_${from})
+        string(APPEND violations
+          "  ${rel}: #include \"${name}\" reaches ${to}/, above ${from}/ "
+          "(${from}/ may include: ${QOMATH_LAYER_${from}})\n")
+      endif()
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<(suitesparse/)?(${QOMATH_SUITESPARSE_HEADERS})\\.(h|hpp)>")
+      set(header ${CMAKE_MATCH_2})
+      set(allowed "${QOMATH_SUITESPARSE_USERS_${from}}")
+      if(NOT allowed OR NOT header MATCHES "^(${allowed})$")
+        string(APPEND violations
+          "  ${rel}: #include <${header}...>: SuiteSparse is called through the kernel library "
+          "(controlutility/, declared in kernels/)\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Includes across the layers:\n${violations}"
+          "Layers, lowest first: kernels, controlutility, containers, solvers | analysis, qp, mip, "
+          "QoMathNumerics.h; io; model; tools (see ARCHITECTURE.md).")
+endif()
+if(STAMP)
+  file(TOUCH ${STAMP})
+endif()
