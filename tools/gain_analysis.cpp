@@ -322,29 +322,10 @@ GainAnalysisResult runGainAnalysis(const qoio::CsvMatrix& g, const GainAnalysisO
 
 void writeReport(std::ostream& os, const GainAnalysisResult& r)
 {
-    const char* stars = "*****************************************";
-    os << std::endl << std::endl;
-    os << stars << std::endl;
-    os << "Begin SVD analysis" << std::endl;
-    os << " Sub-matrix size:                  " << r.size << std::endl;
-    os << (r.sparse ? " Analyze dense and sparse submatrices " : " Analyze dense submatrices only ") << std::endl;
-    os << " Threshold condition number:       " << r.threshold << std::endl << std::endl;
-    os << " Maximum number of combinations:   " << r.combinations << std::endl;
-    os << " Number of SVD analyses performed: " << r.analyses << std::endl;
-    if (r.findings.empty()) {
-        os << "No submatrices exceed threshold" << std::endl << std::endl;
-        os << stars << std::endl;
-        return;
-    }
-    os << "Submatrices which exceed threshold" << std::endl;
+    analysis_detail::printReportHead(os, r.size, !r.sparse, r.threshold, r.combinations, r.analyses,
+                                     !r.findings.empty());
+    if (r.findings.empty()) return;
     const int k = r.size;
-    os << std::setw(8) << "Rows";
-    for (int i = 1; i < k; ++i) os << std::setw(8) << " ";
-    os << std::setw(8) << "Columns";
-    for (int i = 1; i < k; ++i) os << std::setw(8) << " ";
-    os << std::setw(16) << "Condition Number";
-    if (k == 2) os << std::setw(16) << "RGA";
-    os << std::endl;
     // The library's line of each finding, written a few thousand lines at a
     // time: its end of line flushes, which on a file or pipe would cost a
     // system call per line.
@@ -361,8 +342,7 @@ void writeReport(std::ostream& os, const GainAnalysisResult& r)
             chunk.str("");
         }
     }
-    os << "End SVD Analysis" << std::endl;
-    os << stars << std::endl;
+    analysis_detail::printReportEnd(os);
 }
 
 std::string namedFindingsTable(const qoio::CsvMatrix& g, const GainAnalysisResult& r)
