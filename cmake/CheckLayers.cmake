@@ -25,7 +25,8 @@ set(QOMATH_LAYER_root mip qp analysis solvers containers kernels)   # QoMathNume
 set(QOMATH_LAYER_io "")
 set(QOMATH_LAYER_model io root mip qp analysis solvers containers kernels)
 set(QOMATH_LAYER_tools model io root mip qp analysis solvers containers kernels)
-set(QOMATH_LAYERS kernels controlutility containers solvers analysis qp mip io model tools)
+set(QOMATH_LAYER_python io root mip qp analysis solvers containers kernels)  # the shared library's ABI
+set(QOMATH_LAYERS kernels controlutility containers solvers analysis qp mip io model tools python)
 
 # folder -> the SuiteSparse headers it may include
 set(QOMATH_SUITESPARSE_USERS_controlutility "[A-Za-z_]+")
@@ -42,7 +43,9 @@ foreach(layer ${QOMATH_LAYERS})
   file(GLOB_RECURSE found ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
   list(APPEND layer_files ${found})
 endforeach()
-list(APPEND layer_files ${SOURCE_DIR}/QoMathNumerics.h)
+if(EXISTS ${SOURCE_DIR}/QoMathNumerics.h)
+  list(APPEND layer_files ${SOURCE_DIR}/QoMathNumerics.h)
+endif()
 
 set(violations "")
 foreach(path ${layer_files})
@@ -96,7 +99,7 @@ endforeach()
 if(violations)
   message(FATAL_ERROR "Includes across the layers:\n${violations}"
           "Layers, lowest first: kernels, controlutility, containers, solvers | analysis, qp, mip, "
-          "QoMathNumerics.h; io; model; tools (see ARCHITECTURE.md).")
+          "QoMathNumerics.h; io; model; tools, python (see ARCHITECTURE.md).")
 endif()
 if(STAMP)
   file(TOUCH ${STAMP})
