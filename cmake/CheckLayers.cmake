@@ -9,30 +9,11 @@
 # file first, then from the source root. Includes that resolve to no file of
 # the tree (system headers, generated files) are not judged here, except the
 # SuiteSparse headers: only the kernel library calls SuiteSparse, and the
-# presolve its sparse QR (QOMATH_SUITESPARSE_USERS).
+# presolve its sparse QR. The table is cmake/Layers.cmake.
 
 cmake_policy(VERSION 3.18)
 
-# folder -> the folders below it that it may include
-set(QOMATH_LAYER_kernels "")
-set(QOMATH_LAYER_controlutility kernels)
-set(QOMATH_LAYER_containers kernels)
-set(QOMATH_LAYER_solvers containers kernels)
-set(QOMATH_LAYER_analysis containers kernels)
-set(QOMATH_LAYER_qp solvers containers kernels)
-set(QOMATH_LAYER_mip qp solvers containers kernels)
-set(QOMATH_LAYER_root mip qp analysis solvers containers kernels)   # QoMathNumerics.h
-set(QOMATH_LAYER_io "")
-set(QOMATH_LAYER_model io root mip qp analysis solvers containers kernels)
-set(QOMATH_LAYER_tools model io root mip qp analysis solvers containers kernels)
-set(QOMATH_LAYER_python io root mip qp analysis solvers containers kernels)  # the shared library's ABI
-set(QOMATH_LAYERS kernels controlutility containers solvers analysis qp mip io model tools python)
-
-# folder -> the SuiteSparse headers it may include
-set(QOMATH_SUITESPARSE_USERS_controlutility "[A-Za-z_]+")
-set(QOMATH_SUITESPARSE_USERS_qp "SuiteSparseQR")
-set(QOMATH_SUITESPARSE_HEADERS
-    "amd|camd|colamd|ccolamd|cholmod[a-z_]*|umfpack[a-z_]*|klu|btf|spqr|SuiteSparse[A-Za-z_]*|cs")
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 if(NOT SOURCE_DIR)
   set(SOURCE_DIR ${PROJECT_SOURCE_DIR})
