@@ -61,9 +61,13 @@ foreach(path ${layer_files})
         set(to root)
       endif()
       if(NOT to STREQUAL from AND NOT to IN_LIST QOMATH_LAYER_${from})
+        string(REPLACE ";" ", " below "${QOMATH_LAYER_${from}}")
+        if(NOT below)
+          set(below "nothing outside ${from}/")
+        endif()
         string(APPEND violations
-          "  ${rel}: #include \"${name}\" reaches ${to}/, above ${from}/ "
-          "(${from}/ may include: ${QOMATH_LAYER_${from}})\n")
+          "  ${rel}: #include \"${name}\" reaches ${to}/, not a layer below ${from}/ "
+          "(${from}/ may include: ${below})\n")
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<(suitesparse/)?(${QOMATH_SUITESPARSE_HEADERS})\\.(h|hpp)>")
       set(header ${CMAKE_MATCH_2})
