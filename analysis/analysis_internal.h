@@ -1,5 +1,6 @@
 #pragma once
 // Pieces shared by the analysis runs; internal to the library.
+#include <iosfwd>
 #include <limits>
 #include <vector>
 
@@ -34,9 +35,26 @@ QO_ANALYSIS_INTERNAL void enumerationCounts(int m, int n, int k, long long shard
                                             long long shardSize, int& rowSetCount,
                                             int& colSetCount, long long& begin, long long& end);
 
+// C(n, k), the number of k-subsets of n elements: 0 for k < 0 or k > n, -1
+// when it leaves the 32-bit range (the enumeration's limit).
+QO_ANALYSIS_INTERNAL long long subsetCount(int n, int k);
+
 // The k-subset of {0, ..., n-1} with 0-based lexicographic rank `rank`
 // (0 <= rank < C(n, k)), ascending, into c.
 QO_ANALYSIS_INTERNAL void subsetOfRank(int n, int k, long long rank, int* c);
+
+// The 0-based lexicographic rank of the ascending k-subset c of
+// {0, ..., n-1}; the inverse of subsetOfRank.
+QO_ANALYSIS_INTERNAL long long rankOfSubset(int n, int k, const int* c);
+
+// printAnalysis in two parts, for reports whose findings are kept
+// elsewhere: the settings and counts, then either the line that says none
+// exceeds the threshold and the closing stars, or the heading of the
+// findings table (anyFinding); after the findings, printReportEnd closes.
+QO_ANALYSIS_INTERNAL void printReportHead(std::ostream& os, int k, bool denseOnly,
+                                          double threshold, long long combinations,
+                                          long long analyses, bool anyFinding);
+QO_ANALYSIS_INTERNAL void printReportEnd(std::ostream& os);
 
 // The limit that provenBelowThreshold compares with for candidates of order
 // k and a condition-number threshold, or a negative number when the screen

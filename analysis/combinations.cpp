@@ -6,12 +6,11 @@
 
 namespace QoMathLA {
 
-namespace {
+namespace analysis_detail {
 
-// C(n, k) by the product rule, -1 when a partial result leaves the 32-bit
-// range. Each step (q + i) * C / i is exact; 64-bit products cannot overflow
-// while C stays below 2^31.
-long long binomial(int n, int k)
+// By the product rule. Each step (q + i) * C / i is exact; 64-bit products
+// cannot overflow while C stays below 2^31.
+long long subsetCount(int n, int k)
 {
     if (k < 0 || k > n) return 0;
     const int r = k < n - k ? k : n - k;
@@ -25,13 +24,15 @@ long long binomial(int n, int k)
     return result;
 }
 
-} // namespace
+} // namespace analysis_detail
+
+using analysis_detail::subsetCount;
 
 // Number of k-subsets of n elements; 0 for k < 0 or k > n. Throws xmsg 5
 // when it does not fit a 32-bit int.
 int QoSVDAnalysis::binom(int n, int k)
 {
-    const long long b = binomial(n, k);
+    const long long b = subsetCount(n, k);
     if (b < 0 || b > INT_MAX) throw xmsg(5, "QoSVDAnalysis binom: result beyond 32-bit range");
     return static_cast<int>(b);
 }
@@ -67,8 +68,8 @@ void enumerationCounts(int m, int n, int k, long long shardFirst, long long shar
     if (k < 1 || k > m || k > n)
         throw xmsg(
             5, "QoSVDAnalysis computeAnalysis: sub-matrix size outside 1 ... min(rows, columns)");
-    const long long rows = binomial(m, k);
-    const long long cols = binomial(n, k);
+    const long long rows = subsetCount(m, k);
+    const long long cols = subsetCount(n, k);
     if (rows < 0 || cols < 0)
         throw xmsg(5, "QoSVDAnalysis computeAnalysis: number of sub-matrices beyond 32-bit range");
     const long long total = rows * cols; // both below 2^31: no overflow
@@ -85,13 +86,21 @@ void subsetOfRank(int n, int k, long long rank, int* c)
     int x = 0;
     for (int i = 0; i < k; ++i, ++x) {
         // Skip the subsets whose i-th element is x while rank lies beyond them.
-        for (long long below = binomial(n - x - 1, k - i - 1); rank >= below;
-             below = binomial(n - x - 1, k - i - 1)) {
+        for (long long below = subsetCount(n - x - 1, k - i - 1); rank >= below;
+             below = subsetCount(n - x - 1, k - i - 1)) {
             rank -= below;
             ++x;
         }
         c[i] = x;
     }
+}
+
+// The complement identity: rank(c) = C(n, k) - 1 - sum_i C(n - 1 - c[i], k - i).
+long long rankOfSubset(int n, int k, const int* c)
+{
+    long long rank = subsetCount(n, k) - 1;
+    for (int i = 0; i < k; ++i) rank -= subsetCount(n - 1 - c[i], k - i);
+    return rank;
 }
 
 } // namespace analysis_detail

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/QoSVDAnalysis.h"
+#include "analysis/analysis_internal.h"
 
 namespace QoMathLA {
 
@@ -21,27 +22,54 @@ void SVDSubMatrix::print(std::ostream& os) const
     os << std::endl;
 }
 
-void QoSVDAnalysis::printAnalysis(std::ostream& os) const
+namespace analysis_detail {
+
+namespace {
+const char* const stars = "*****************************************";
+}
+
+void printReportHead(std::ostream& os, int k, bool denseOnly, double threshold,
+                     long long combinations, long long analyses, bool anyFinding)
 {
-    const char* stars = "*****************************************";
     os << std::endl << std::endl;
     os << stars << std::endl;
     os << "Begin SVD analysis" << std::endl;
-    os << " Sub-matrix size:                  " << subMatrixSize << std::endl;
+    os << " Sub-matrix size:                  " << k << std::endl;
     os << (denseOnly ? " Analyze dense submatrices only "
                      : " Analyze dense and sparse submatrices ")
        << std::endl;
-    os << " Threshold condition number:       " << thresholdConditionNumber << std::endl
-       << std::endl;
-    os << " Maximum number of combinations:   " << combinationCount << std::endl;
-    os << " Number of SVD analyses performed: " << analysisCount << std::endl;
-
-    const int count = results.getSize();
-    if (count == 0) {
+    os << " Threshold condition number:       " << threshold << std::endl << std::endl;
+    os << " Maximum number of combinations:   " << combinations << std::endl;
+    os << " Number of SVD analyses performed: " << analyses << std::endl;
+    if (!anyFinding) {
         os << "No submatrices exceed threshold" << std::endl << std::endl;
         os << stars << std::endl;
         return;
     }
+    os << "Submatrices which exceed threshold" << std::endl;
+    os << std::setw(8) << "Rows";
+    for (int i = 1; i < k; ++i) os << std::setw(8) << " ";
+    os << std::setw(8) << "Columns";
+    for (int i = 1; i < k; ++i) os << std::setw(8) << " ";
+    os << std::setw(16) << "Condition Number";
+    if (k == 2) os << std::setw(16) << "RGA";
+    os << std::endl;
+}
+
+void printReportEnd(std::ostream& os)
+{
+    os << "End SVD Analysis" << std::endl;
+    os << stars << std::endl;
+}
+
+} // namespace analysis_detail
+
+void QoSVDAnalysis::printAnalysis(std::ostream& os) const
+{
+    const int count = results.getSize();
+    analysis_detail::printReportHead(os, subMatrixSize, denseOnly, thresholdConditionNumber,
+                                     combinationCount, analysisCount, count > 0);
+    if (count == 0) return;
 
     // Sort references to the findings, largest condition number first;
     // `results` keeps its enumeration order. NaNs, which order against
@@ -53,19 +81,8 @@ void QoSVDAnalysis::printAnalysis(std::ostream& os) const
     });
     std::sort(sorted.begin(), numbers,
               [](const SVDSubMatrix* a, const SVDSubMatrix* b) { return *a < *b; });
-
-    os << "Submatrices which exceed threshold" << std::endl;
-    const int k = subMatrixSize;
-    os << std::setw(8) << "Rows";
-    for (int i = 1; i < k; ++i) os << std::setw(8) << " ";
-    os << std::setw(8) << "Columns";
-    for (int i = 1; i < k; ++i) os << std::setw(8) << " ";
-    os << std::setw(16) << "Condition Number";
-    if (k == 2) os << std::setw(16) << "RGA";
-    os << std::endl;
     for (const SVDSubMatrix* f : sorted) f->print(os);
-    os << "End SVD Analysis" << std::endl;
-    os << stars << std::endl;
+    analysis_detail::printReportEnd(os);
 }
 
 } // namespace QoMathLA

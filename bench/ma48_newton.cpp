@@ -25,7 +25,7 @@
 #include "containers/SparseMatrix.h"
 #include "kernels/ma48.h"
 #include "solvers/GaussianSolver.h"
-#include "tests/support/newton_kkt.h"
+#include "support/newton_kkt.h"
 
 namespace {
 

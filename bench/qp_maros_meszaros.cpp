@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/data_folder.h"
-#include "io/qp_form.h"
+#include "model/qp_form.h"
 #include "io/qps_reader.h"
 #include "qp/QoQuadraticProgram.h"
 #include "qp/interior_point.h"

@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "bench/data_folder.h"
-#include "io/qp_problem_form.h"
+#include "model/qp_problem_form.h"
 #include "io/qps_reader.h"
 #include "qp/presolve/QpPresolve.h"
-#include "tests/support/qp_problem_solve.h"
+#include "support/qp_problem_solve.h"
 
 using namespace QoMathLA;
 using Clock = std::chrono::steady_clock;

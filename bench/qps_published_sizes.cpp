@@ -7,7 +7,7 @@
 // Prints one line per difference and ends with status 1 when there is any.
 #include "bench/data_folder.h"
 #include "io/qps_reader.h"
-#include "tests/support/qps_published.h"
+#include "support/qps_published.h"
 
 #include <cstdio>
 #include <exception>

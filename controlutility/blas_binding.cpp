@@ -1,5 +1,6 @@
 // BLAS-named kernels bound onto the system BLAS.
 #include "kernels/blas_lapack.h"
+#include "controlutility/argument_checks.h"
 #include "controlutility/fortran_abi.h"
 #include "controlutility/kernel_lock.h"
 
@@ -8,18 +9,8 @@
 // INFO, so the argument checks of each one's contract are made first and a
 // call with an illegal argument returns at once, having changed nothing, as
 // the routine does after its report.
-namespace {
-
-bool oneOf(char c, const char* letters)
-{
-    for (; *letters; ++letters)
-        if (c == *letters || c == *letters + ('a' - 'A')) return true;
-    return false;
-}
-
-int atLeastOne(int v) { return v > 1 ? v : 1; }
-
-} // namespace
+using qo_kernel::atLeastOne;
+using qo_kernel::oneOf;
 
 extern "C" {
 

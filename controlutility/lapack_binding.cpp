@@ -1,5 +1,6 @@
 // LAPACK-named kernels bound onto the system LAPACK.
 #include "kernels/blas_lapack.h"
+#include "controlutility/argument_checks.h"
 #include "controlutility/fortran_abi.h"
 #include "controlutility/kernel_lock.h"
 #include "controlutility/small_svd.h"
@@ -8,18 +9,8 @@
 // (and in the reference version stops the program). Every caller here reads
 // INFO, so the argument checks of each routine's contract are made first and
 // an illegal argument returns INFO = -(its position) without calling it.
-namespace {
-
-bool oneOf(char c, const char* letters)
-{
-    for (; *letters; ++letters)
-        if (c == *letters || c == *letters + ('a' - 'A')) return true;
-    return false;
-}
-
-int atLeastOne(int v) { return v > 1 ? v : 1; }
-
-} // namespace
+using qo_kernel::atLeastOne;
+using qo_kernel::oneOf;
 
 extern "C" {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "io/qp_form.h"
+#include "model/qp_form.h"
 #include "io/qps_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -115,4 +115,13 @@ QO_KERNEL_API void CNHARW(const int* idx, int* irn, int* jcn);
 QO_KERNEL_API void SBRIGHT(double* val, const int* idx, const double* q,
                            const int* k);
 
+// Fill-reducing elimination order of a symmetric pattern, by approximate
+// minimum degree on A + A' (diagonal entries ignored). A is n x n, given by
+// its 0-based row starts rowStart (n + 1 entries) and the 0-based columns
+// colIndex of each row. perm receives n entries, perm[k] being the row
+// eliminated k-th. *status: 0 when done (n < 1 included), -1 when the
+// pattern is invalid or memory runs out (perm is then undefined).
+QO_KERNEL_API void SMAMD(const int* n, const int* rowStart, const int* colIndex,
+                         int* perm, int* status);
+
 QO_KERNEL_END

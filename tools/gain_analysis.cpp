@@ -5,6 +5,7 @@
 
 #include "QoMathNumerics.h"
 #include "analysis/QoSVDAnalysis.h"
+#include "analysis/analysis_internal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,54 +25,18 @@ namespace qomath_tool {
 
 namespace {
 
-long long binomial(int n, int k)
-{
-    if (k < 0 || k > n) return 0;
-    k = std::min(k, n - k);
-    unsigned long long r = 1;
-    for (int i = 1; i <= k; ++i) {
-        // r * (n - k + i) / i is exact at every step; refuse what overflows.
-        unsigned long long f = static_cast<unsigned long long>(n - k + i);
-        if (r > ULLONG_MAX / f) return -1;
-        r = r * f / static_cast<unsigned long long>(i);
-    }
-    return r > static_cast<unsigned long long>(LLONG_MAX) ? -1 : static_cast<long long>(r);
-}
-
-// Lexicographic rank of a k-subset of {0, ..., n-1} and back, through the
-// complement identity rank(c) = C(n, k) - 1 - sum_i C(n - 1 - c[i], k - i).
+// Lexicographic rank of a k-subset of {0, ..., n-1} and back, in the
+// library's enumeration order.
 class Subsets {
 public:
-    Subsets(int n, int k) : n_(n), k_(k), table_(static_cast<size_t>(n + 1) * (k + 1))
-    {
-        for (int a = 0; a <= n; ++a)
-            for (int b = 0; b <= k; ++b) table_[static_cast<size_t>(a) * (k + 1) + b] = binomial(a, b);
-    }
-    long long count() const { return c(n_, k_); }
-    long long rank(const int* set) const // 0-based set
-    {
-        long long r = count() - 1;
-        for (int i = 0; i < k_; ++i) r -= c(n_ - 1 - set[i], k_ - i);
-        return r;
-    }
-    void unrank(long long r, int* set) const // 0-based set
-    {
-        long long rest = count() - 1 - r;
-        int x = 0;
-        for (int i = 0; i < k_; ++i) {
-            // The largest a = n - 1 - set[i] with C(a, k - i) <= rest.
-            int a = n_ - 1 - x;
-            while (c(a, k_ - i) > rest) --a;
-            rest -= c(a, k_ - i);
-            set[i] = n_ - 1 - a;
-            x = set[i] + 1;
-        }
-    }
+    Subsets(int n, int k) : n_(n), k_(k), count_(analysis_detail::subsetCount(n, k)) {}
+    long long count() const { return count_; }
+    long long rank(const int* set) const { return analysis_detail::rankOfSubset(n_, k_, set); } // 0-based set
+    void unrank(long long r, int* set) const { analysis_detail::subsetOfRank(n_, k_, r, set); } // 0-based set
 
 private:
-    long long c(int a, int b) const { return a < 0 ? 0 : table_[static_cast<size_t>(a) * (k_ + 1) + b]; }
     int n_, k_;
-    std::vector<long long> table_;
+    long long count_;
 };
 
 // Worst first; equal condition numbers in enumeration order.
@@ -184,10 +149,9 @@ std::string shortNumber(double x)
 
 long long candidateCount(int m, int n, int k)
 {
-    long long a = binomial(m, k), b = binomial(n, k);
-    if (a < 0 || b < 0) return -1;
-    if (a != 0 && b > LLONG_MAX / a) return -1;
-    return a * b;
+    // Both counts below 2^31: their product fits.
+    const long long a = analysis_detail::subsetCount(m, k), b = analysis_detail::subsetCount(n, k);
+    return a < 0 || b < 0 ? -1 : a * b;
 }
 
 void checkAnalysisSettings(const qoio::CsvMatrix& g, const GainAnalysisOptions& o, const std::string& name)
@@ -198,9 +162,7 @@ void checkAnalysisSettings(const qoio::CsvMatrix& g, const GainAnalysisOptions& 
                          " for a " + std::to_string(g.rows) + " x " + std::to_string(g.cols) + " gain matrix");
     // Row sets and column sets are counted in 32 bits by the library, the
     // candidates of the whole run in 64 bits here.
-    const long long rowSets = binomial(g.rows, o.size), colSets = binomial(g.cols, o.size);
-    const long long all = candidateCount(g.rows, g.cols, o.size);
-    if (rowSets < 0 || colSets < 0 || all < 0 || rowSets > INT_MAX || colSets > INT_MAX)
+    if (candidateCount(g.rows, g.cols, o.size) < 0)
         throw UsageError(name + ": a " + std::to_string(g.rows) + " x " + std::to_string(g.cols) +
                          " matrix has too many sub-matrices of size " + std::to_string(o.size) +
                          " (more than " + std::to_string(INT_MAX) + " row or column sets)");
@@ -360,29 +322,10 @@ GainAnalysisResult runGainAnalysis(const qoio::CsvMatrix& g, const GainAnalysisO
 
 void writeReport(std::ostream& os, const GainAnalysisResult& r)
 {
-    const char* stars = "*****************************************";
-    os << std::endl << std::endl;
-    os << stars << std::endl;
-    os << "Begin SVD analysis" << std::endl;
-    os << " Sub-matrix size:                  " << r.size << std::endl;
-    os << (r.sparse ? " Analyze dense and sparse submatrices " : " Analyze dense submatrices only ") << std::endl;
-    os << " Threshold condition number:       " << r.threshold << std::endl << std::endl;
-    os << " Maximum number of combinations:   " << r.combinations << std::endl;
-    os << " Number of SVD analyses performed: " << r.analyses << std::endl;
-    if (r.findings.empty()) {
-        os << "No submatrices exceed threshold" << std::endl << std::endl;
-        os << stars << std::endl;
-        return;
-    }
-    os << "Submatrices which exceed threshold" << std::endl;
+    analysis_detail::printReportHead(os, r.size, !r.sparse, r.threshold, r.combinations, r.analyses,
+                                     !r.findings.empty());
+    if (r.findings.empty()) return;
     const int k = r.size;
-    os << std::setw(8) << "Rows";
-    for (int i = 1; i < k; ++i) os << std::setw(8) << " ";
-    os << std::setw(8) << "Columns";
-    for (int i = 1; i < k; ++i) os << std::setw(8) << " ";
-    os << std::setw(16) << "Condition Number";
-    if (k == 2) os << std::setw(16) << "RGA";
-    os << std::endl;
     // The library's line of each finding, written a few thousand lines at a
     // time: its end of line flushes, which on a file or pipe would cost a
     // system call per line.
@@ -399,8 +342,7 @@ void writeReport(std::ostream& os, const GainAnalysisResult& r)
             chunk.str("");
         }
     }
-    os << "End SVD Analysis" << std::endl;
-    os << stars << std::endl;
+    analysis_detail::printReportEnd(os);
 }
 
 std::string namedFindingsTable(const qoio::CsvMatrix& g, const GainAnalysisResult& r)

@@ -67,7 +67,8 @@ struct GainAnalysisResult {
     std::shared_ptr<const Tables> tables;
 };
 
-// binom(m, k) * binom(n, k), or -1 when it does not fit 64 bits.
+// C(m, k) * C(n, k), or -1 when C(m, k) or C(n, k) leaves the 32-bit range
+// in which the library enumerates row and column sets.
 long long candidateCount(int m, int n, int k);
 
 // Throws UsageError for settings the matrix does not allow (name labels

@@ -3,7 +3,7 @@
 #include "tool_error.h"
 
 #include "QoMathNumerics.h"
-#include "io/qp_form.h"
+#include "model/qp_form.h"
 #include "mip/IntegerProgram.h"
 
 #include <algorithm>

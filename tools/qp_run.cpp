@@ -8,7 +8,7 @@
 
 #include <iostream>
 
-#include "io/qp_form.h"
+#include "model/qp_form.h"
 #include "output_file.h"
 #include "tool_error.h"
 

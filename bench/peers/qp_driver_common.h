@@ -1,5 +1,5 @@
 #pragma once
-#include "io/qp_form.h"
+#include "model/qp_form.h"
 #include "io/qp_model.h"
 
 #include <string>

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis_support.h"
+#include "analysis/analysis_internal.h"
 
 namespace {
 
@@ -160,6 +161,31 @@ TEST(Combinations, LexicographicWalk)
                 ASSERT_EQ(set, s) << n << " choose " << k;
             }
         }
+}
+
+TEST(Combinations, RankAndSubsetAreInverseInEnumerationOrder)
+{
+    using namespace QoMathLA::analysis_detail;
+    for (int n = 1; n <= 8; ++n)
+        for (int k = 1; k <= n; ++k) {
+            const auto all = subsets(n, k); // lexicographic
+            ASSERT_EQ(subsetCount(n, k), static_cast<long long>(all.size())) << n << " choose " << k;
+            std::vector<int> set(k);
+            for (size_t r = 0; r < all.size(); ++r) {
+                subsetOfRank(n, k, static_cast<long long>(r), set.data());
+                ASSERT_EQ(set, all[r]) << "subset of rank " << r << " of " << n << " choose " << k;
+                ASSERT_EQ(rankOfSubset(n, k, all[r].data()), static_cast<long long>(r))
+                    << "rank of subset " << r << " of " << n << " choose " << k;
+            }
+        }
+    // The enumeration counts in 32 bits: C(33, 16) fits, C(34, 17) does not.
+    EXPECT_EQ(subsetCount(33, 16), 1166803110);
+    EXPECT_EQ(subsetCount(34, 17), -1);
+    EXPECT_EQ(subsetCount(5, 7), 0);
+    // The last of C(33, 16) subsets, {17, ..., 32}, has the last rank.
+    std::vector<int> last(16);
+    for (int i = 0; i < 16; ++i) last[i] = 17 + i;
+    EXPECT_EQ(rankOfSubset(33, 16, last.data()), 1166803110 - 1);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "io/csv_reader.h"
 #include "io/matrix_market.h"
-#include "io/qp_form.h"
+#include "model/qp_form.h"
 #include "io/qps_reader.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 
 #include "solvers/GaussianSolver.h"
 #include "tests/ma48/ma48_fixture.h"
-#include "tests/support/newton_kkt.h"
+#include "support/newton_kkt.h"
 #include "support/tolerances.h"
 
 using QoMathLA::GaussianSolver;

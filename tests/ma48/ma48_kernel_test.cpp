@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "tests/ma48/ma48_fixture.h"
-#include "tests/support/newton_kkt.h"
+#include "support/newton_kkt.h"
 #include "support/tolerances.h"
 
 namespace {

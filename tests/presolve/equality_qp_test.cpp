@@ -8,7 +8,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "io/qp_problem_form.h"
+#include "model/qp_problem_form.h"
 #include "io/qps_reader.h"
 #include "presolve/presolve_cases.h"
 #include "qp/presolve/equality_qp.h"

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "io/qp_problem_form.h"
+#include "model/qp_problem_form.h"
 #include "presolve/presolve_cases.h"
 #include "qp/presolve/QpPresolve.h"
 #include "support/qp_problem_solve.h"

@@ -4,7 +4,7 @@
 // the ORIGINAL problem and has the hand-derived objective.
 #include <gtest/gtest.h>
 
-#include "io/qp_problem_form.h"
+#include "model/qp_problem_form.h"
 #include "presolve/presolve_cases.h"
 #include "qp/presolve/QpPresolve.h"
 #include "support/qp_problem_solve.h"

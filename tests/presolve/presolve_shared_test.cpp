@@ -4,7 +4,7 @@
 // conditions as good as those of the reduced problem's solution.
 #include <gtest/gtest.h>
 
-#include "io/qp_problem_form.h"
+#include "model/qp_problem_form.h"
 #include "io/qps_reader.h"
 #include "qp/presolve/QpPresolve.h"
 #include "support/qp_problem_solve.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "io/qp_form.h"
+#include "model/qp_form.h"
 #include "io/qps_reader.h"
 #include "qp_problems.h"
 #include "qp_test_support.h"

@@ -17,6 +17,44 @@ SparseMatrix<double> sample()
     return SparseMatrix<double>::fromTriplets(3, 3, 5, ri, ci, v);
 }
 
+TEST(SparseKernels, MinimumDegreeOrderIsAPermutationAndRefusesBadPatterns)
+{
+    // Arrow matrix pointing up-left: eliminating the hub first fills the
+    // whole matrix, so a minimum-degree order puts it last.
+    const int n = 6;
+    std::vector<int> start{0}, col;
+    for (int i = 0; i < n; ++i) {
+        if (i == 0)
+            for (int j = 0; j < n; ++j) col.push_back(j);
+        else {
+            col.push_back(0);
+            col.push_back(i);
+        }
+        start.push_back(static_cast<int>(col.size()));
+    }
+    std::vector<int> perm(n, -1);
+    int status = 1;
+    SMAMD(&n, start.data(), col.data(), perm.data(), &status);
+    ASSERT_EQ(status, 0);
+    std::vector<int> seen(n, 0);
+    for (int p : perm) {
+        ASSERT_TRUE(p >= 0 && p < n) << "perm entry " << p << " outside 0 .. " << n - 1;
+        ++seen[p];
+    }
+    for (int i = 0; i < n; ++i) EXPECT_EQ(seen[i], 1) << "row " << i << " must appear once in the order";
+    EXPECT_EQ(perm[n - 1], 0) << "the hub row is eliminated last";
+
+    // A column outside the matrix is refused.
+    col[1] = n + 3;
+    SMAMD(&n, start.data(), col.data(), perm.data(), &status);
+    EXPECT_EQ(status, -1) << "a column index beyond n must be reported";
+
+    const int none = 0;
+    status = 1;
+    SMAMD(&none, start.data(), col.data(), perm.data(), &status);
+    EXPECT_EQ(status, 0) << "an empty pattern is ordered trivially";
+}
+
 } // namespace
 
 TEST(SparseKernels, CoordinatesInStorageOrder)

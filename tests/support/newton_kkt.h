@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "io/qp_form.h"
+#include "model/qp_form.h"
 #include "io/qps_reader.h"
 
 namespace newton_kkt {

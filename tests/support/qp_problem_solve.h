@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "containers/SparseMatrix.h"
-#include "io/qp_problem_form.h"
+#include "model/qp_problem_form.h"
 #include "qp/QoQuadraticProgram.h"
 #include "qp/presolve/QpPresolve.h"
 #include "qp/presolve/equality_qp.h"

@@ -1,4 +1,4 @@
-#include "io/qp_form.h"
+#include "model/qp_form.h"
 
 #include <algorithm>
 #include <cmath>

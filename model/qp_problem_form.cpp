@@ -1,4 +1,4 @@
-#include "io/qp_problem_form.h"
+#include "model/qp_problem_form.h"
 
 #include <algorithm>
 #include <cmath>

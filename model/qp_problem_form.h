@@ -1,6 +1,6 @@
 #pragma once
 // Conversions between the QPS model, the canonical QpProblem and doqp's form.
-#include "io/qp_form.h"
+#include "model/qp_form.h"
 #include "io/qp_model.h"
 #include "qp/QpProblem.h"
 

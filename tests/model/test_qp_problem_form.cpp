@@ -1,4 +1,4 @@
-#include "io/qp_problem_form.h"
+#include "model/qp_problem_form.h"
 #include "io/qps_reader.h"
 
 #include <gtest/gtest.h>
