@@ -66,41 +66,32 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, const
         }
     }
 
-    // Equality rows first, then the other rows as a x <= b.
-    std::vector<std::vector<std::pair<int, double>>> byRow(static_cast<size_t>(model.numRows()));
-    for (size_t k = 0; k < model.A.size(); ++k)
-        byRow[static_cast<size_t>(model.A.row[k])].push_back({model.A.col[k], model.A.value[k]});
-    std::vector<std::pair<int, double>> sides;  // (model row, +1 upper side or equality / -1 lower side)
-    auto isEquality = [&](int i) {
-        return model.rowLower[static_cast<size_t>(i)] == model.rowUpper[static_cast<size_t>(i)];
-    };
-    for (int i = 0; i < model.numRows(); ++i)
-        if (isEquality(i)) sides.push_back({i, 1.0});
-    const int equalities = static_cast<int>(sides.size());
-    for (int i = 0; i < model.numRows(); ++i) {
-        if (isEquality(i)) continue;
-        if (std::isfinite(model.rowUpper[static_cast<size_t>(i)])) sides.push_back({i, 1.0});
-        if (std::isfinite(model.rowLower[static_cast<size_t>(i)])) sides.push_back({i, -1.0});
-    }
-    const int m = static_cast<int>(sides.size());
+    // The rows as the solver takes them (model/qp_form.h): equalities first,
+    // then each other row's finite sides as a x <= b; the columns' bounds
+    // stay bounds of the program, so the form is made without them.
+    qoio::QpModel rowsOnly = model;
+    std::fill(rowsOnly.colLower.begin(), rowsOnly.colLower.end(), -INFINITY);
+    std::fill(rowsOnly.colUpper.begin(), rowsOnly.colUpper.end(), INFINITY);
+    std::fill(rowsOnly.isSemiContinuous.begin(), rowsOnly.isSemiContinuous.end(), 0);
+    const qoio::QpForm form = qoio::toQpForm(rowsOnly);
+    const int m = form.C.rows, equalities = form.numEqualities;
     Matrix<double> A(m, n), Q(n, n);
     A.fill(0.0);
     Q.fill(0.0);
-    Vector<double> b(m);
-    for (int r = 0; r < m; ++r) {
-        const auto [i, s] = sides[static_cast<size_t>(r)];
-        for (const auto& [j, v] : byRow[static_cast<size_t>(i)]) A(r, j) += s * v;
-        b[r] = s > 0 ? model.rowUpper[static_cast<size_t>(i)] : -model.rowLower[static_cast<size_t>(i)];
-    }
-    for (size_t k = 0; k < model.Q.size(); ++k) Q(model.Q.row[k], model.Q.col[k]) += sign * model.Q.value[k];
-    Vector<double> c(n), xlb(n, lower.data()), xub(n, upper.data());
-    for (int j = 0; j < n; ++j) c[j] = sign * model.c[static_cast<size_t>(j)];
+    Vector<double> b(m, form.d.data());
+    for (int r = 0; r < m; ++r)
+        for (int p = form.C.rowStart[static_cast<size_t>(r)]; p < form.C.rowStart[static_cast<size_t>(r) + 1]; ++p)
+            A(r, form.C.colIndex[static_cast<size_t>(p)]) = form.C.value[static_cast<size_t>(p)];
+    for (int i = 0; i < n; ++i)
+        for (int p = form.Q.rowStart[static_cast<size_t>(i)]; p < form.Q.rowStart[static_cast<size_t>(i) + 1]; ++p)
+            Q(i, form.Q.colIndex[static_cast<size_t>(p)]) = form.Q.value[static_cast<size_t>(p)];
+    Vector<double> c(n, form.c.data()), xlb(n, lower.data()), xub(n, upper.data());
     Vector<int> kind(n, kinds.data());
 
     IntegerProgram program(Q, c, xub, xlb, A, b, kind);
     MiqpSettings settings;
     settings.equalityRows = equalities;
-    settings.objectiveConstant = sign * model.c0;
+    settings.objectiveConstant = form.constant;
     if (options.nodeLimit >= 0) settings.nodeLimit = options.nodeLimit;
     if (options.timeLimit >= 0) settings.timeLimit = options.timeLimit;
     settings.relativeGap = options.relativeGap;
@@ -141,12 +132,12 @@ MiqpRunResult runMiqp(const qoio::QpModel& model, const std::string& name, const
     out.x = r.x;
 
     out.objective = qoio::evaluateObjective(model, out.x);
-    for (int i = 0; i < model.numRows(); ++i) {
-        double ax = 0.0;
-        for (const auto& [j, v] : byRow[static_cast<size_t>(i)]) ax += v * out.x[static_cast<size_t>(j)];
-        out.primalResidual = std::max({out.primalResidual, ax - model.rowUpper[static_cast<size_t>(i)],
-                                       model.rowLower[static_cast<size_t>(i)] - ax});
-    }
+    std::vector<double> ax(static_cast<size_t>(model.numRows()), 0.0);
+    for (size_t k = 0; k < model.A.size(); ++k)
+        ax[static_cast<size_t>(model.A.row[k])] += model.A.value[k] * out.x[static_cast<size_t>(model.A.col[k])];
+    for (int i = 0; i < model.numRows(); ++i)
+        out.primalResidual = std::max({out.primalResidual, ax[static_cast<size_t>(i)] - model.rowUpper[static_cast<size_t>(i)],
+                                       model.rowLower[static_cast<size_t>(i)] - ax[static_cast<size_t>(i)]});
     for (int j = 0; j < n; ++j) {
         const size_t u = static_cast<size_t>(j);
         const double v = out.x[u];
