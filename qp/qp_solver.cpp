@@ -128,8 +128,10 @@ static void presolveAgain(QpSolver::Impl& s)
     }
     if (changed || s.scaleStale) s.form.objectiveScale = qp::objectiveScale(s.pre.reduced);
     s.scaleStale = false;
+    // new values of P or A take a new factorization analysis; new costs and
+    // limits only new vectors
     if (changed) s.structureStale = true;
-    else s.valuesStale = true;
+    else if (s.pre.matrixValuesChanged) s.valuesStale = true;
 }
 
 // The problem as given, without presolve, into s.result (iterations added):

@@ -91,6 +91,8 @@ bool SolverPresolve::run(const QpProblem& p, double infinity)
                          rows != presolve.rowMap() || columns != presolve.columnMap() ||
                          !samePattern(reduced.P, result.reduced.P) || !samePattern(reduced.A, result.reduced.A) ||
                          !(limitPattern(result.reduced, inf) == before);
+    matrixValuesChanged = changed || reduced.P.values != result.reduced.P.values ||
+                          reduced.A.values != result.reduced.A.values;
     status = result.status;
     reduced = std::move(result.reduced);
     describe(presolve.report(), status, info);

@@ -17,11 +17,12 @@ struct SolverPresolve {
     QpPresolveStatus status = QpPresolveStatus::Reduced;
     QpProblem reduced;
     QpPresolveInfo info;
+    bool matrixValuesChanged = true;  // at the last run: the reduced P or A has other values
 
     // Presolves p (limits at or beyond `infinity` taken as none). Returns
     // true when the reduced problem differs in structure from the previous
     // one (rows, columns, patterns of P and A, which sides are finite), or
-    // when there was none.
+    // when there was none. Sets matrixValuesChanged.
     bool run(const QpProblem& p, double infinity);
 
     // A solve that needs no core: infeasible, nothing left, or equality rows
