@@ -52,8 +52,9 @@
 //   - Updates: every update marks the reduction stale, and the next solve
 //     runs the presolve again on the updated problem (its time is in the
 //     solve's). When the new reduced problem has the same rows, columns,
-//     patterns and finite sides as before, the analysis of the Newton
-//     system is kept and only its values change; otherwise it is rebuilt.
+//     patterns and finite sides as before, the Newton system is kept: new
+//     costs and limits change only its right-hand side, new P or A values
+//     take a new analysis of the same pattern; otherwise it is rebuilt.
 //     So update + solve always equals a fresh setup + solve.
 // The setting is fixed at setup (updateSettings keeps it).
 #include <iosfwd>
