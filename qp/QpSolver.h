@@ -71,7 +71,7 @@ namespace QoMathLA {
 enum class QpStatus {
     optimal,            // every desired tolerance met
     optimalInaccurate,  // stopped early, the required tolerances met
-    primalInfeasible,   // certificate in QpResult::certificateY/Z
+    primalInfeasible,   // certificate in QpResult::certificateY/Z (none when presolve.finding says why)
     dualInfeasible,     // unbounded (or dual infeasible): certificate in certificateX
     iterationLimit,
     timeLimit,
