@@ -320,6 +320,34 @@ TEST(QpSolverPresolve, UpdatesGiveWhatAFreshSetupGives)
     }
 }
 
+// An update can turn a problem that the presolve proves infeasible into a
+// feasible one and back: each solve answers for the problem as it is then.
+TEST(QpSolverPresolve, UpdatesMoveInAndOutOfInfeasibility)
+{
+    const double I = kInf;
+    // x0 + x1 >= l0 with x in [0, 1]^2, min 1/2 |x|^2: infeasible for
+    // l0 > 2; for l0 = 1 the optimum is x = (1/2, 1/2), objective 1/4
+    QpProblem p = denseProblem(1, 2, {1, 0, 0, 1}, {0, 0}, {1, 1}, {10}, {I}, {0, 0}, {1, 1});
+    QpSolver solver;
+    solver.setup(p);
+    EXPECT_EQ(solver.result().presolve.outcome, "infeasible") << "setup's presolve already knows";
+    EXPECT_EQ(solver.solve().status, QpStatus::primalInfeasible);
+    for (double l0 : {1.0, 10.0, 1.0}) {
+        SCOPED_TRACE("l0 = " + std::to_string(l0));
+        p.l[0] = l0;
+        solver.updateRowBounds(p.l, p.u);
+        const QpResult& r = solver.solve();
+        if (l0 > 2) {
+            EXPECT_EQ(r.status, QpStatus::primalInfeasible);
+            EXPECT_EQ(r.iterations, 0);
+            continue;
+        }
+        ASSERT_TRUE(usable(r)) << qpStatusName(r.status);
+        EXPECT_NEAR(r.objective, 0.25, 1e-8);
+        EXPECT_LT(kkt(p, r).worst(), 1e-8) << kkt(p, r).text();
+    }
+}
+
 // The log at print level 1 says what the presolve did; level 0 writes nothing.
 TEST(QpSolverPresolve, LogReportsThePresolveAtPrintLevelOne)
 {
