@@ -56,6 +56,9 @@
 //     costs and limits change only its right-hand side, new P or A values
 //     take a new analysis of the same pattern; otherwise it is rebuilt.
 //     So update + solve always equals a fresh setup + solve.
+//     A controller that updates and solves at every sample pays for that
+//     presolve run each time (about 0.6 ms on a 640-variable MPC problem,
+//     10 to 15 % of its solve); presolve = false spares it.
 // The setting is fixed at setup (updateSettings keeps it).
 #include <iosfwd>
 #include <limits>
