@@ -1,19 +1,17 @@
-// The Maros-Meszaros problems of the shared data folder solved with and
-// without presolve, in one run, problem by problem: presolve (QpPresolve),
-// doqp on the reduced problem (or one KKT factorization when only equality
-// rows and free columns are left), postsolve, and the optimality of the
-// postsolved point measured on the original problem. Without presolve the
-// problem goes to doqp as it is (which refuses a problem without
-// inequalities).
+// The Maros-Meszaros problems of the shared data folder solved through
+// QpSolver with and without its presolve, in one run, problem by problem:
+// setup + solve each way, the objective against the published optimum and
+// the worst optimality measure (tests/support/qp_problem_solve.h) of the
+// result on the problem itself.
 //
 //   bench_qp_presolve_maros_meszaros [--out FILE] [--filter SUBSTRING] [--data DIR]
 //
-// Columns: rows and columns before and after presolve; status and relative
-// error against the published optimum with presolve off and on; the
-// presolve, solve and postsolve seconds; the worst optimality measure
-// (tests/support/qp_problem_solve.h) of the reduced problem's solution and
-// of the original problem at the postsolved point. Summary: problems solved at 1e-6
-// of OPT each way, and the geometric mean of presolve / (solve + postsolve).
+// Columns: rows and columns before and after presolve; status (doqp's
+// numbering), iterations, relative error and time with presolve off, then
+// on, with the presolve's own seconds and their ratio to the rest of setup
+// and solve. Summary: problems solved at 1e-6 of OPT each way (HUESTIS at
+// 1e-5), the geometric mean of that ratio, and of the time with presolve
+// over the time without.
 #include <dirent.h>
 
 #include <algorithm>
@@ -30,6 +28,7 @@
 #include "bench/data_folder.h"
 #include "model/qp_problem_form.h"
 #include "io/qps_reader.h"
+#include "qp/QpSolver.h"
 #include "qp/presolve/QpPresolve.h"
 #include "support/qp_problem_solve.h"
 
@@ -73,9 +72,10 @@ std::string tableName(const std::string& file)
 }
 
 struct Run {
-    int status = 2;
-    double relError = NAN, solveSeconds = NAN, presolveSeconds = 0.0, postsolveSeconds = 0.0, kkt = NAN;
-    double reducedKkt = NAN;  // of the reduced problem's solution, before postsolve
+    int status = 2;  // doqp's numbering of the solver's status
+    std::string solverStatus;
+    double relError = NAN, seconds = NAN, presolveSeconds = 0.0, kkt = NAN;
+    int iterations = 0;
     bool ok = false;
     std::string note;
 };
@@ -85,58 +85,40 @@ double relativeError(double objective, double opt)
     return std::fabs(objective - opt) / std::max(1.0, std::fabs(opt));
 }
 
-Run withoutPresolve(const QpProblem& p, double opt, double tolerance)
+int doqpNumber(QpStatus s)
 {
-    Run r;
-    const auto t0 = Clock::now();
-    try {
-        const SolvedPoint s = solveQpProblem(p, false);
-        r.solveSeconds = seconds(t0, Clock::now());
-        r.status = s.status;
-        r.relError = relativeError(qoio::evaluateObjective(p, s.point.x), opt);
-        r.kkt = kktMeasures(p, s.point).worst();
-    } catch (int) {
-        r.note = "no inequality row: doqp throws -1";
+    switch (s) {
+    case QpStatus::optimal: return 0;
+    case QpStatus::optimalInaccurate: return -1;
+    case QpStatus::iterationLimit: return 1;
+    default: return 2;
     }
-    r.ok = r.status < 1 && r.relError <= tolerance;
-    return r;
 }
 
-Run withPresolve(const QpProblem& p, double opt, double tolerance, QpPresolveReport& report)
+// setup + solve through QpSolver; the optimality measures of the result on
+// the problem itself.
+Run solveWith(const QpProblem& p, bool presolve, double opt, double tolerance, QpPresolveInfo& info)
 {
     Run r;
-    QpPresolve presolve;
-    const QpPresolveResult result = presolve.presolve(p);
-    report = presolve.report();
-    r.presolveSeconds = report.seconds;
-    if (result.status == QpPresolveStatus::Infeasible) {
-        r.note = "presolve: infeasible: " + report.finding;
-        return r;
-    }
-    QpPoint point;
+    QpSettings settings;
+    settings.presolve = presolve;
     const auto t0 = Clock::now();
-    if (result.status == QpPresolveStatus::SolvedToNothing) {
-        r.status = 0;
-        r.solveSeconds = 0.0;
-        r.reducedKkt = 0.0;
-    } else {
-        try {
-            const SolvedPoint s = solveQpProblem(result.reduced);
-            r.status = s.status;
-            point = s.point;
-            r.reducedKkt = kktMeasures(result.reduced, s.point).worst();
-            if (s.direct) r.note = "KKT solve";
-        } catch (...) {
-            r.note = "throws";
-            return r;
-        }
-        r.solveSeconds = seconds(t0, Clock::now());
+    try {
+        QpSolver solver;
+        solver.setup(p, settings);
+        const QpResult& res = solver.solve();
+        r.seconds = seconds(t0, Clock::now());
+        r.status = doqpNumber(res.status);
+        r.solverStatus = qpStatusName(res.status);
+        r.iterations = res.iterations;
+        r.relError = relativeError(qoio::evaluateObjective(p, res.x), opt);
+        r.kkt = kktMeasures(p, QpPoint{res.x, res.y, res.z}).worst();
+        info = res.presolve;
+        r.presolveSeconds = info.seconds;
+        if (!info.finding.empty()) r.note = "presolve: " + info.finding;
+    } catch (const std::exception& e) {
+        r.note = std::string("throws: ") + e.what();
     }
-    const auto t1 = Clock::now();
-    const QpPoint full = presolve.postsolve(point.x, point.y, point.z);
-    r.postsolveSeconds = seconds(t1, Clock::now());
-    r.relError = relativeError(qoio::evaluateObjective(p, full.x), opt);
-    r.kkt = kktMeasures(p, full).worst();
     r.ok = r.status < 1 && r.relError <= tolerance;
     return r;
 }
@@ -159,12 +141,12 @@ int writeTable(const std::string& dir, const std::string& outName, const std::st
         std::perror(outName.c_str());
         return 1;
     }
-    std::fprintf(out, "%-10s %6s %6s %6s %6s | %3s %9s | %3s %9s %9s %9s %9s %8s %9s %9s  %s\n", "problem", "m", "n",
-                 "m_red", "n_red", "st0", "relerr0", "st", "relerr", "pre[s]", "solve[s]", "post[s]", "pre/sol",
-                 "kkt_red", "kkt", "note");
+    std::fprintf(out, "%-10s %6s %6s %6s %6s | %3s %5s %9s %9s | %3s %5s %9s %9s %9s %8s %9s  %s\n", "problem", "m",
+                 "n", "m_red", "n_red", "st0", "it0", "relerr0", "time0[s]", "st", "it", "relerr", "pre[s]", "time[s]",
+                 "pre/sol", "kkt", "note");
     int good0 = 0, good = 0, total = 0;
-    double logRatio = 0.0;
-    int ratios = 0;
+    double logRatio = 0.0, logSpeed = 0.0;
+    int ratios = 0, speeds = 0;
     std::vector<std::string> failures;
     for (const std::string& file : files) {
         const auto it = optima.find(tableName(file));
@@ -173,30 +155,37 @@ int writeTable(const std::string& dir, const std::string& outName, const std::st
         const QpProblem p = qoio::toQpProblem(qoio::readQpsFile(dir + "/" + file));
         // the published optimum of HUESTIS is imprecise (about 6.5e-6)
         const double tolerance = name == "HUESTIS" ? 1e-5 : 1e-6;
-        const Run off = withoutPresolve(p, it->second, tolerance);
-        QpPresolveReport report;
-        const Run on = withPresolve(p, it->second, tolerance, report);
+        QpPresolveInfo none, info;
+        const Run off = solveWith(p, false, it->second, tolerance, none);
+        const Run on = solveWith(p, true, it->second, tolerance, info);
         ++total;
         good0 += off.ok;
         good += on.ok;
         if (!on.ok) failures.push_back(name);
-        const double solveTime = (std::isnan(on.solveSeconds) ? 0.0 : on.solveSeconds) + on.postsolveSeconds;
-        const double ratio = on.presolveSeconds / std::max(solveTime, 1e-6);
+        // presolve time against the rest of setup + solve
+        const double rest = on.seconds - on.presolveSeconds;
+        const double ratio = on.presolveSeconds / std::max(rest, 1e-6);
         if (std::isfinite(ratio) && ratio > 0) {
             logRatio += std::log(ratio);
             ++ratios;
         }
-        std::fprintf(out, "%-10s %6d %6d %6d %6d | %3d %9.2e | %3d %9.2e %9.4f %9.4f %9.4f %8.3f %9.1e %9.1e  %s%s\n",
-                     name.c_str(), p.rows(), p.variables(), report.reducedRows, report.reducedColumns, off.status,
-                     off.relError, on.status, on.relError, on.presolveSeconds, on.solveSeconds, on.postsolveSeconds,
-                     ratio, on.reducedKkt, on.kkt, on.ok ? "" : "* ",
+        if (off.ok && on.ok && on.seconds > 0 && off.seconds > 0) {
+            logSpeed += std::log(on.seconds / off.seconds);
+            ++speeds;
+        }
+        std::fprintf(out, "%-10s %6d %6d %6d %6d | %3d %5d %9.2e %9.4f | %3d %5d %9.2e %9.4f %9.4f %8.3f %9.1e  %s%s\n",
+                     name.c_str(), p.rows(), p.variables(), info.reducedRows, info.reducedColumns, off.status,
+                     off.iterations, off.relError, off.seconds, on.status, on.iterations, on.relError,
+                     on.presolveSeconds, on.seconds, ratio, on.kkt, on.ok ? "" : "* ",
                      (on.note + (off.note.empty() ? "" : " (off: " + off.note + ")")).c_str());
         std::fflush(out);
     }
     std::fprintf(out, "\nsolved (status < 1, relative error <= 1e-6, HUESTIS 1e-5): presolve off %d of %d, on %d of %d\n",
                  good0, total, good, total);
-    std::fprintf(out, "geometric mean of presolve time / (solve + postsolve time): %.4f over %d problems\n",
+    std::fprintf(out, "geometric mean of presolve time / (rest of setup + solve): %.4f over %d problems\n",
                  ratios ? std::exp(logRatio / ratios) : NAN, ratios);
+    std::fprintf(out, "geometric mean of time with / without presolve (problems solved both ways): %.3f over %d\n",
+                 speeds ? std::exp(logSpeed / speeds) : NAN, speeds);
     std::fprintf(out, "not solved with presolve (*):");
     for (const std::string& f : failures) std::fprintf(out, " %s", f.c_str());
     std::fprintf(out, "\n");

@@ -32,6 +32,34 @@
 // descent), tested in the scaled form while iterating and again on the
 // caller's data before it is reported. Multipliers follow QpProblem.h: P x + q + A'y + z = 0, y_i >= 0
 // where u_i is active, y_i <= 0 where l_i is active (z likewise).
+//
+// Presolve (settings.presolve, on by default): setup first reduces the
+// problem, in its own units, by the rules of qp/presolve/QpPresolve.h
+// (empty, fixed, singleton, redundant, forcing, duplicate and dependent
+// lines, free column singletons); the core then works on the reduced
+// problem, and every result is postsolved, so that x, y, z, the objective
+// and the residuals are those of the problem as given. What the presolve
+// did is in QpResult::presolve (and in the log at print level 1 and more).
+//   - Infeasibility found by the presolve ends the solve at once (no
+//     iteration) as primalInfeasible, with the rule and the row or column in
+//     presolve.finding; no certificate vector is given then.
+//   - A problem that presolves to nothing is solved by postsolve alone; a
+//     reduced problem with equality rows and free columns only by one KKT
+//     factorization (the core when that fails).
+//   - A reduced problem that the core finds infeasible or unbounded is
+//     solved once more as given, without presolve, so that the certificate
+//     is one of the caller's problem.
+//   - Updates: every update marks the reduction stale, and the next solve
+//     runs the presolve again on the updated problem (its time is in the
+//     solve's). When the new reduced problem has the same rows, columns,
+//     patterns and finite sides as before, the Newton system is kept: new
+//     costs and limits change only its right-hand side, new P or A values
+//     take a new analysis of the same pattern; otherwise it is rebuilt.
+//     So update + solve always equals a fresh setup + solve.
+//     A controller that updates and solves at every sample pays for that
+//     presolve run each time (about 0.6 ms on a 640-variable MPC problem,
+//     10 to 15 % of its solve); presolve = false spares it.
+// The setting is fixed at setup (updateSettings keeps it).
 #include <iosfwd>
 #include <limits>
 #include <memory>
@@ -46,7 +74,7 @@ namespace QoMathLA {
 enum class QpStatus {
     optimal,            // every desired tolerance met
     optimalInaccurate,  // stopped early, the required tolerances met
-    primalInfeasible,   // certificate in QpResult::certificateY/Z
+    primalInfeasible,   // certificate in QpResult::certificateY/Z (none when presolve.finding says why)
     dualInfeasible,     // unbounded (or dual infeasible): certificate in certificateX
     iterationLimit,
     timeLimit,
@@ -101,6 +129,33 @@ struct QpSettings {
     // Start each solve from the previous solve's point (or from the point of
     // setWarmStart) instead of the core's fixed starting point.
     bool warmStart = false;
+
+    // Reduce the problem before solving it (see above); fixed at setup.
+    bool presolve = true;
+};
+
+// What the presolve did (QpSettings::presolve).
+struct QpPresolveInfo {
+    bool ran = false;  // false: switched off
+    // "reduced", "solved_to_nothing" or "infeasible"
+    std::string outcome;
+    int originalRows = 0, originalColumns = 0;
+    int reducedRows = 0, reducedColumns = 0;
+    struct Removed {
+        std::string rule;  // "empty row", "fixed column", ...
+        int rows = 0, columns = 0;
+    };
+    std::vector<Removed> removed;  // the rules that removed something, in rule order
+    int boundsTightened = 0;       // column bounds tightened by singleton rows
+    int sidesDropped = 0;          // row sides found implied
+    int passes = 0;
+    double seconds = 0.0;
+    // Infeasible: the rule and the row or column and what does not hold,
+    // e.g. "empty row: row 3 has no entries left but needs 1 <= 0 <= 2".
+    std::string finding;
+    int infeasibleRow = -1, infeasibleColumn = -1;  // the row or column of the finding (-1: none)
+    // The lines the log shows.
+    std::string summary;
 };
 
 struct QpResult {
@@ -120,6 +175,9 @@ struct QpResult {
     // dualInfeasible: a direction x with q'x < 0, P x ~ 0, A x and x inside
     // the recession cone of the limits (max-norm 1). Empty otherwise.
     std::vector<double> certificateY, certificateZ, certificateX;
+    // The presolve of the last setup, or of the solve that ran it again
+    // after an update.
+    QpPresolveInfo presolve;
 };
 
 // --- building the problem record ------------------------------------------

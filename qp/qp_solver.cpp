@@ -11,6 +11,7 @@
 #include "qp/newton_solver.h"
 #include "qp/qp_solver_check.h"
 #include "qp/qp_solver_form.h"
+#include "qp/qp_solver_presolve.h"
 #include "qp/report.h"
 
 namespace QoMathLA {
@@ -43,6 +44,15 @@ struct QpSolver::Impl {
     bool haveStart = false;
     std::vector<double> startX, startY, startZ;
     QpResult result;
+    qp::SolverPresolve pre;   // pre.on: the core works on pre.reduced
+    bool scaleStale = false;  // P changed under presolve: the scale of the reduced problem anew
+
+    const QpProblem& coreProblem() const { return pre.on ? pre.reduced : problem; }
+    // An update: the presolve runs again at the next solve.
+    void changed()
+    {
+        if (pre.on) pre.stale = true;
+    }
 
     void buildNewtonSystem()
     {
@@ -95,6 +105,56 @@ void checkSettings(const QpSettings& s, const char* where)
 
 } // namespace
 
+// The next warm start begins at a solution, not at a failed run's point.
+static void keepWarmStart(QpSolver::Impl& s)
+{
+    const QpResult& r = s.result;
+    if (r.status == QpStatus::optimal || r.status == QpStatus::optimalInaccurate) {
+        s.startX = r.x;
+        s.startY = r.y;
+        s.startZ = r.z;
+        s.haveStart = true;
+    }
+}
+
+// The presolve once more on the updated problem; the core's form follows
+// the reduced problem's structure.
+static void presolveAgain(QpSolver::Impl& s)
+{
+    const bool changed = s.pre.run(s.problem, s.settings.infinity);
+    if (s.pre.status != QpPresolveStatus::Reduced) {
+        s.structureStale = true;
+        return;
+    }
+    if (changed || s.scaleStale) s.form.objectiveScale = qp::objectiveScale(s.pre.reduced);
+    s.scaleStale = false;
+    // new values of P or A take a new factorization analysis; new costs and
+    // limits only new vectors
+    if (changed) s.structureStale = true;
+    else if (s.pre.matrixValuesChanged) s.valuesStale = true;
+}
+
+// The problem as given, without presolve, into s.result (iterations added):
+// its certificates are the caller's problem's.
+static void solveAsGiven(QpSolver::Impl& s)
+{
+    QpSettings plain = s.settings;
+    plain.presolve = false;
+    plain.printLevel = 0;
+    plain.observer = nullptr;
+    plain.warmStart = false;
+    QpSolver again;
+    again.setup(s.problem, plain);
+    const QpResult& a = again.solve();
+    const QpPresolveInfo info = s.result.presolve;
+    const int iterations = s.result.iterations;
+    const double setupSeconds = s.result.setupSeconds;
+    s.result = a;
+    s.result.presolve = info;
+    s.result.iterations += iterations;
+    s.result.setupSeconds = setupSeconds;
+}
+
 QpSolver::QpSolver() : impl(new Impl) {}
 QpSolver::QpSolver(const QpSolver& other) : impl(new Impl(*other.impl)) {}
 QpSolver& QpSolver::operator=(const QpSolver& other)
@@ -124,11 +184,23 @@ void QpSolver::setup(const QpProblem& p, const QpSettings& settings)
     Impl fresh;
     fresh.problem = p;
     fresh.settings = settings;
-    fresh.pattern = qp::limitPattern(p, settings.infinity);
-    qp::buildForm(p, fresh.pattern, qp::objectiveScale(p), fresh.form);
-    if (!qp::positiveSemidefinite(fresh.form.Q))
-        qp::refuseArgument(where, "P", "not positive semidefinite: the objective is not convex");
-    fresh.buildNewtonSystem();
+    if (settings.presolve) {
+        if (!qp::convexHessian(p.P, qp::objectiveScale(p)))
+            qp::refuseArgument(where, "P", "not positive semidefinite: the objective is not convex");
+        fresh.pre.on = true;
+        fresh.pre.run(p, settings.infinity);
+        fresh.result.presolve = fresh.pre.info;
+    }
+    const QpProblem& core = fresh.coreProblem();
+    if (!fresh.pre.on || fresh.pre.status == QpPresolveStatus::Reduced) {
+        fresh.pattern = qp::limitPattern(core, settings.infinity);
+        qp::buildForm(core, fresh.pattern, qp::objectiveScale(core), fresh.form);
+        if (!fresh.pre.on && !qp::positiveSemidefinite(fresh.form.Q))
+            qp::refuseArgument(where, "P", "not positive semidefinite: the objective is not convex");
+        fresh.buildNewtonSystem();
+    } else {
+        fresh.structureStale = true;  // nothing for the core yet
+    }
     fresh.isSetup = true;
     fresh.result.setupSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     *impl = std::move(fresh);
@@ -141,6 +213,7 @@ void QpSolver::updateLinearCost(const std::vector<double>& q, double c0)
     if (!std::isfinite(c0)) qp::refuseArgument("updateLinearCost", "c0", "not finite");
     impl->problem.q = q;
     impl->problem.c0 = c0;
+    impl->changed();
 }
 
 void QpSolver::updateLinearCost(const std::vector<double>& q) { updateLinearCost(q, impl->problem.c0); }
@@ -151,7 +224,9 @@ void QpSolver::updateRowBounds(const std::vector<double>& l, const std::vector<d
     qp::checkLimits(l, u, impl->problem.l.size(), impl->settings.infinity, "updateRowBounds", "l", "u");
     impl->problem.l = l;
     impl->problem.u = u;
-    if (!(qp::limitPattern(impl->problem, impl->settings.infinity) == impl->pattern)) impl->structureStale = true;
+    impl->changed();
+    if (!impl->pre.on && !(qp::limitPattern(impl->problem, impl->settings.infinity) == impl->pattern))
+        impl->structureStale = true;
 }
 
 void QpSolver::updateVariableBounds(const std::vector<double>& lb, const std::vector<double>& ub)
@@ -161,7 +236,9 @@ void QpSolver::updateVariableBounds(const std::vector<double>& lb, const std::ve
                     "lb", "ub");
     impl->problem.lb = lb;
     impl->problem.ub = ub;
-    if (!(qp::limitPattern(impl->problem, impl->settings.infinity) == impl->pattern)) impl->structureStale = true;
+    impl->changed();
+    if (!impl->pre.on && !(qp::limitPattern(impl->problem, impl->settings.infinity) == impl->pattern))
+        impl->structureStale = true;
 }
 
 void QpSolver::updateHessianValues(const std::vector<double>& values)
@@ -175,6 +252,14 @@ void QpSolver::updateHessianValues(const std::vector<double>& values)
     trial.q = impl->problem.q;
     qp::QpForm f;
     f.objectiveScale = qp::objectiveScale(trial);
+    if (impl->pre.on) {
+        if (!qp::convexHessian(trial.P, f.objectiveScale))
+            qp::refuseArgument("updateHessianValues", "P", "not positive semidefinite: the objective is not convex");
+        impl->problem.P.values = values;
+        impl->scaleStale = true;
+        impl->changed();
+        return;
+    }
     {
         SparseMatrix<double> Q(impl->form.Q, true);
         double* v = Q.getValueData();
@@ -194,6 +279,7 @@ void QpSolver::updateConstraintValues(const std::vector<double>& values)
     qp::checkFinite(values, impl->problem.A.values.size(), "updateConstraintValues", "A values");
     impl->problem.A.values = values;
     impl->valuesStale = true;
+    impl->changed();
 }
 
 void QpSolver::updateHessian(const CscMatrix& P)
@@ -227,8 +313,10 @@ void QpSolver::updateSettings(const QpSettings& settings)
 {
     checkSettings(settings, "updateSettings");
     const double infinity = impl->settings.infinity;
+    const bool presolve = impl->settings.presolve;
     impl->settings = settings;
     impl->settings.infinity = infinity;
+    impl->settings.presolve = presolve;
 }
 
 // The form's iterate at a given point: w = x; slacks and inequality
@@ -237,6 +325,11 @@ qp::QpIterate QpSolver::Impl::warmStartIterate() const
 {
     constexpr double margin = 1e-3;  // scaled units; chosen on the MPC benchmark
     const int n = form.C.cols, m = form.C.rows, meq = form.meq;
+    std::vector<double> x, y, z;
+    if (pre.on) pre.restrict(startX, startY, startZ, x, y, z);
+    const std::vector<double>& startX = pre.on ? x : this->startX;
+    const std::vector<double>& startY = pre.on ? y : this->startY;
+    const std::vector<double>& startZ = pre.on ? z : this->startZ;
     qp::QpIterate it(n, m, meq);
     for (int j = 0; j < n; ++j) it.w[j] = startX[static_cast<size_t>(j)];
     const VectorSoft<double> Cw = form.C * it.w;
@@ -261,31 +354,7 @@ const QpResult& QpSolver::solve()
     impl->checkSetup("solve");
     Impl& s = *impl;
     const auto start = Clock::now();
-    if (s.structureStale) {
-        s.pattern = qp::limitPattern(s.problem, s.settings.infinity);
-        qp::buildForm(s.problem, s.pattern, s.form.objectiveScale, s.form);
-        s.buildNewtonSystem();
-        s.structureStale = s.valuesStale = false;
-    } else if (s.valuesStale) {
-        qp::fillMatrixValues(s.problem, s.form);
-        s.newton.updateValues(s.form.Q, s.form.C, s.form.Ct);
-        s.valuesStale = false;
-    }
-    qp::fillVectorValues(s.problem, s.form);
-
-    qp::CoreSettings core;
-    core.maxIterations = s.settings.maxIterations;
-    core.timeLimit = s.settings.timeLimit;
-    core.relativeMuTolDesired = s.settings.relativeMuTolDesired;
-    core.primalInfeasibilityTolDesired = s.settings.primalInfeasibilityTolDesired;
-    core.dualInfeasibilityTolDesired = s.settings.dualInfeasibilityTolDesired;
-    core.relativeMuTolRequired = s.settings.relativeMuTolRequired;
-    core.primalInfeasibilityTolRequired = s.settings.primalInfeasibilityTolRequired;
-    core.dualInfeasibilityTolRequired = s.settings.dualInfeasibilityTolRequired;
-    if (s.settings.observer) {
-        core.observer = forwardIteration;
-        core.observerContext = &s.settings;
-    }
+    QpResult& r = s.result;
 
     qp::LogWriter writer = nullptr;
     void* writerContext = nullptr;
@@ -303,6 +372,47 @@ const QpResult& QpSolver::solve()
     const int level = s.settings.printLevel < 0 ? -s.settings.printLevel : s.settings.printLevel;
     qp::QpReport report(level, writer, writerContext, s.settings.logFile);
 
+    if (s.pre.on) {
+        if (s.pre.stale) presolveAgain(s);
+        r.presolve = s.pre.info;
+        report.text(s.pre.info.summary);
+        if (s.pre.finish(s.problem, s.settings.infinity, r)) {
+            if (r.status == QpStatus::primalInfeasible)
+                report.text("Primal infeasible (found by the presolve): " + s.pre.info.finding + "\n");
+            else
+                report.text("Solved without iterations (presolve and postsolve, equality rows by one KKT solve)\n");
+            keepWarmStart(s);
+            r.solveSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+            return r;
+        }
+    }
+    const QpProblem& cp = s.coreProblem();
+    if (s.structureStale) {
+        s.pattern = qp::limitPattern(cp, s.settings.infinity);
+        qp::buildForm(cp, s.pattern, s.form.objectiveScale, s.form);
+        s.buildNewtonSystem();
+        s.structureStale = s.valuesStale = false;
+    } else if (s.valuesStale) {
+        qp::fillMatrixValues(cp, s.form);
+        s.newton.updateValues(s.form.Q, s.form.C, s.form.Ct);
+        s.valuesStale = false;
+    }
+    qp::fillVectorValues(cp, s.form);
+
+    qp::CoreSettings core;
+    core.maxIterations = s.settings.maxIterations;
+    core.timeLimit = s.settings.timeLimit;
+    core.relativeMuTolDesired = s.settings.relativeMuTolDesired;
+    core.primalInfeasibilityTolDesired = s.settings.primalInfeasibilityTolDesired;
+    core.dualInfeasibilityTolDesired = s.settings.dualInfeasibilityTolDesired;
+    core.relativeMuTolRequired = s.settings.relativeMuTolRequired;
+    core.primalInfeasibilityTolRequired = s.settings.primalInfeasibilityTolRequired;
+    core.dualInfeasibilityTolRequired = s.settings.dualInfeasibilityTolRequired;
+    if (s.settings.observer) {
+        core.observer = forwardIteration;
+        core.observerContext = &s.settings;
+    }
+
     qp::QpIterate warm;
     const bool useStart = s.settings.warmStart && s.haveStart;
     if (useStart) warm = s.warmStartIterate();
@@ -312,19 +422,23 @@ const QpResult& QpSolver::solve()
     qp::runCore(problem, core, s.newton, useStart ? &warm : nullptr, false, report, outcome);
     report.timings();
 
-    QpResult& r = s.result;
-    const int n = s.problem.variables(), m = s.problem.rows();
+    const int n = cp.variables(), m = cp.rows();
     const qp::QpIterate& best = outcome.best.iterate;
     r.x.resize(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j) r.x[static_cast<size_t>(j)] = best.w[j];
     qp::problemMultipliers(s.form, best.lam, m, n, r.y, r.z);
+    if (s.pre.on) s.pre.postsolve(r);
     qp::problemMeasures(s.problem, s.settings.infinity, r);
     r.iterations = outcome.iterations;
     r.certificateX.clear();
     r.certificateY.clear();
     r.certificateZ.clear();
 
-    if (outcome.stopCode == qp::stopPrimalInfeasible)
+    if (s.pre.on && (outcome.stopCode == qp::stopPrimalInfeasible || outcome.stopCode == qp::stopDualInfeasible)) {
+        report.text("The reduced problem is infeasible or unbounded: solved again as given, without presolve, "
+                    "for a certificate of the problem itself\n");
+        solveAsGiven(s);
+    } else if (outcome.stopCode == qp::stopPrimalInfeasible)
         r.status = qp::primalCertificate(s.problem, s.form, outcome.certificate, s.settings.infinity, r)
                        ? QpStatus::primalInfeasible
                        : QpStatus::numericalFailure;
@@ -343,13 +457,7 @@ const QpResult& QpSolver::solve()
     else
         r.status = QpStatus::numericalFailure;
 
-    // the next warm start begins at a solution, not at a failed run's point
-    if (r.status == QpStatus::optimal || r.status == QpStatus::optimalInaccurate) {
-        s.startX = r.x;
-        s.startY = r.y;
-        s.startZ = r.z;
-        s.haveStart = true;
-    }
+    keepWarmStart(s);
     r.solveSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     return r;
 }

@@ -61,6 +61,8 @@ public:
     void converged();
     // The five timing lines (the total clock stops here).
     void timings();
+    // Lines of the caller's own (the QP object's presolve report).
+    void text(const std::string& lines) { write("%s", lines.c_str()); }
 
     // Interval timers; no clock is read at printLevel 0.
     Clock::time_point now() const { return active() ? Clock::now() : Clock::time_point(); }

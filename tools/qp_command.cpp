@@ -30,6 +30,7 @@ struct QpOptions {
     std::string format = "auto";
     int maxIterations = 2000;
     double timeLimit = std::numeric_limits<double>::infinity();
+    bool noPresolve = false;
 };
 
 qoio::MpsFormat mpsFormat(const std::string& name)
@@ -37,6 +38,31 @@ qoio::MpsFormat mpsFormat(const std::string& name)
     if (name == "fixed") return qoio::MpsFormat::Fixed;
     if (name == "free") return qoio::MpsFormat::Free;
     return qoio::MpsFormat::Automatic;
+}
+
+// The presolve's figures as one JSON object.
+JsonObject presolveJson(const QoMathLA::QpPresolveInfo& p, const qoio::QpModel& model)
+{
+    JsonObject j;
+    j.add("on", p.ran);
+    if (!p.ran) return j;
+    j.add("outcome", p.outcome).add("rows", p.originalRows).add("columns", p.originalColumns);
+    j.add("reduced_rows", p.reducedRows).add("reduced_columns", p.reducedColumns);
+    // {"<rule>": {"rows": r, "columns": c}, ...}, one rule a line
+    std::string removed = "{";
+    for (size_t k = 0; k < p.removed.size(); ++k)
+        removed += (k ? ",\n      " : "\n      ") + jsonString(p.removed[k].rule) + ": {\"rows\": " +
+                   std::to_string(p.removed[k].rows) + ", \"columns\": " + std::to_string(p.removed[k].columns) + "}";
+    removed += p.removed.empty() ? "}" : "\n    }";
+    j.addRaw("removed", removed);
+    j.add("bounds_tightened", p.boundsTightened).add("sides_dropped", p.sidesDropped);
+    j.add("passes", p.passes).add("seconds", p.seconds);
+    if (!p.finding.empty()) j.add("finding", p.finding);
+    if (p.infeasibleRow >= 0 && static_cast<size_t>(p.infeasibleRow) < model.rowNames.size())
+        j.add("row", model.rowNames[static_cast<size_t>(p.infeasibleRow)]);
+    if (p.infeasibleColumn >= 0 && static_cast<size_t>(p.infeasibleColumn) < model.colNames.size())
+        j.add("column", model.colNames[static_cast<size_t>(p.infeasibleColumn)]);
+    return j;
 }
 
 std::string fmt(const char* f, double v)
@@ -70,6 +96,7 @@ int runQpCommand(const QpOptions& o)
     run.wantTable = static_cast<bool>(svgFile);
     run.maxIterations = o.maxIterations;
     run.timeLimit = o.timeLimit;
+    run.presolve = !o.noPresolve;
 
     if (!o.json) {
         std::printf("Problem %s (%s): %d variables, %d rows\n", model.name.empty() ? "(unnamed)" : model.name.c_str(),
@@ -84,17 +111,23 @@ int runQpCommand(const QpOptions& o)
         throw UsageError(name + ": " + e.what());
     }
     const bool usable = qpStatusUsable(r.status);
+    const std::string meaning = r.presolve.finding.empty()
+                                    ? qpStatusMeaning(r.solverStatus)
+                                    : "primal infeasible: the presolve found a row or bound that cannot hold";
+    // the finding counts rows and columns from 0; the names say which they are
+    std::string where;
+    if (r.presolve.infeasibleRow >= 0 && static_cast<size_t>(r.presolve.infeasibleRow) < model.rowNames.size())
+        where += " row " + model.rowNames[static_cast<size_t>(r.presolve.infeasibleRow)];
+    if (r.presolve.infeasibleColumn >= 0 && static_cast<size_t>(r.presolve.infeasibleColumn) < model.colNames.size())
+        where += std::string(where.empty() ? "" : ",") + " column " + model.colNames[static_cast<size_t>(r.presolve.infeasibleColumn)];
 
-    const std::string emptyRowNote =
-        "the problem has no inequality row or finite bound; one empty row 0 <= 1 was added for the solver, "
-        "which changes nothing in the feasible set";
     if (o.json) {
         JsonObject j;
         j.add("problem", model.name).add("status", r.status).add("solver_status", QoMathLA::qpStatusName(r.solverStatus));
-        j.add("status_meaning", qpStatusMeaning(r.solverStatus));
+        j.add("status_meaning", meaning);
         j.add("usable", usable).add("iterations", r.iterations).add("objective", r.objective);
         j.add("primal_residual", r.primalResidual).add("dual_residual", r.dualResidual).add("seconds", r.seconds);
-        if (r.addedEmptyRow) j.add("note", emptyRowNote);
+        j.add("presolve", presolveJson(r.presolve, model));
         if (!r.logFile.empty()) j.add("log_file", r.logFile);
         if (o.full) {
             j.add("columns", model.colNames).add("x", r.x);
@@ -105,10 +138,22 @@ int runQpCommand(const QpOptions& o)
         std::cout << j.str() << "\n";
     } else {
         std::printf("\n");
-        if (r.addedEmptyRow) std::printf("Note: %s.\n", emptyRowNote.c_str());
         std::printf("Solver form: %d rows (%d equalit%s), print level %d%s%s\n", r.solverRows, r.solverEqualities,
                     r.solverEqualities == 1 ? "y" : "ies", run.printLevel, r.logFile.empty() ? "" : ", log in ", r.logFile.c_str());
-        std::printf("Status               %d (%s)\n", r.status, qpStatusMeaning(r.solverStatus));
+        if (run.printLevel != 0) {
+            if (!r.presolve.ran)
+                std::printf("Presolve             off\n");
+            else
+                std::printf("Presolve             %d rows, %d columns -> %d rows, %d columns (%s), %s s\n",
+                            r.presolve.originalRows, r.presolve.originalColumns, r.presolve.reducedRows,
+                            r.presolve.reducedColumns, r.presolve.outcome.c_str(), fmt("%.3f", r.presolve.seconds).c_str());
+            for (const auto& k : r.presolve.removed)
+                std::printf("  %-19s%d rows, %d columns\n", (k.rule + ":").c_str(), k.rows, k.columns);
+        }
+        if (!r.presolve.finding.empty())
+            std::printf("Presolve finding     %s%s\n", r.presolve.finding.c_str(),
+                        where.empty() ? "" : (" (at" + where + ")").c_str());
+        std::printf("Status               %d (%s)\n", r.status, meaning.c_str());
         std::printf("Iterations           %d\n", r.iterations);
         std::printf("Objective            %s\n", fmt("%.12g", r.objective).c_str());
         std::printf("Max primal residual  %s (largest violation of a row or bound)\n", fmt("%.3e", r.primalResidual).c_str());
@@ -132,7 +177,7 @@ int runQpCommand(const QpOptions& o)
     std::cout.flush();
     if (!usable) {
         std::cerr << "qomath: " << name << ": no usable solution (status " << r.status << ": "
-                  << qpStatusMeaning(r.solverStatus) << ")" << (solutionFile ? "; no solution file written" : "") << std::endl;
+                  << meaning << ")" << (solutionFile ? "; no solution file written" : "") << std::endl;
         return kExitNoResult;
     }
     return kExitUsable;
@@ -165,6 +210,9 @@ Command addQpCommand(CLI::App& app)
     sub->add_option("--time-limit", o->timeLimit, "wall-clock limit of the solve in seconds (default none)")
         ->type_name("SECONDS")
         ->check(CLI::NonNegativeNumber);
+    sub->add_flag("--no-presolve", o->noPresolve,
+                  "solve the problem as given, without the presolve that otherwise reduces it\n"
+                  "(empty, fixed, singleton, redundant, forcing, duplicate and dependent lines)");
     sub->add_option("--mps-format", o->format, "auto (default), fixed or free")
         ->check(CLI::IsMember({"auto", "fixed", "free"}));
     sub->callback([o, level] { o->printLevelGiven = level->count() > 0; });

@@ -111,8 +111,8 @@ QpRunResult runQp(const qoio::QpModel& model, const QpRunOptions& options)
             p.ub[static_cast<size_t>(j)] = std::max(p.ub[static_cast<size_t>(j)], 0.0);
         }
 
-    // What the solver works with: an equality per l = u, a row per finite
-    // side otherwise (0'x <= 1 when there is none).
+    // What the solver reads: an equality per l = u, a row per finite side
+    // otherwise (before its presolve).
     auto count = [&](double lo, double up) {
         if (lo == up) {
             ++out.solverEqualities;
@@ -122,13 +122,13 @@ QpRunResult runQp(const qoio::QpModel& model, const QpRunOptions& options)
     };
     for (int i = 0; i < m; ++i) count(p.l[static_cast<size_t>(i)], p.u[static_cast<size_t>(i)]);
     for (int j = 0; j < n; ++j) count(p.lb[static_cast<size_t>(j)], p.ub[static_cast<size_t>(j)]);
-    out.addedEmptyRow = out.solverRows == 0;
-    out.solverRows += out.solverEqualities + (out.addedEmptyRow ? 1 : 0);
+    out.solverRows += out.solverEqualities;
 
     QpSettings settings;
     settings.maxIterations = options.maxIterations;
     settings.timeLimit = options.timeLimit;
     settings.printLevel = options.printLevel;
+    settings.presolve = options.presolve;
     if (options.printLevel > 0) {
         settings.logCallback = writeTo;
         settings.logContext = options.logToStandardError ? stderr : stdout;
@@ -164,6 +164,7 @@ QpRunResult runQp(const qoio::QpModel& model, const QpRunOptions& options)
     out.objective = qoio::evaluateObjective(model, out.x);
     out.primalResidual = r.primalResidual;
     out.dualResidual = r.dualResidual;
+    out.presolve = r.presolve;
     return out;
 }
 

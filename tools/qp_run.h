@@ -20,6 +20,7 @@ struct QpRunOptions {
     bool wantTable = false;         // keep the iteration table (for a chart)
     int maxIterations = 2000;
     double timeLimit = std::numeric_limits<double>::infinity();
+    bool presolve = true;           // the solver's presolve (QpSettings::presolve)
 };
 
 struct QpRunResult {
@@ -30,9 +31,9 @@ struct QpRunResult {
     double primalResidual = 0.0;    // largest violation of a row or bound of the model
     double dualResidual = 0.0;      // largest entry of Qx + c + A'y + z
     double seconds = 0.0;           // wall time of setup and solve
-    bool addedEmptyRow = false;     // the model had no inequality: the solver added 0'x <= 1
-    int solverRows = 0;             // inequality sides and equalities the solver works with
+    int solverRows = 0;             // inequality sides and equalities of the model as the solver reads it
     int solverEqualities = 0;
+    QoMathLA::QpPresolveInfo presolve;  // what the presolve did (ran = false when off)
     std::vector<double> x;
     std::vector<double> rowMultipliers;    // y, one per model row
     std::vector<double> boundMultipliers;  // z, one per column

@@ -103,22 +103,72 @@ TEST(Qp, TextReportSolutionAndChart)
 
 // Only equality rows and free columns: one empty inequality row is added,
 // the output says so, and the optimum is unchanged.
-TEST(Qp, EqualitiesOnlyGetAnEmptyRow)
+// A problem without any inequality is solved with presolve (one KKT solve,
+// no iteration) and without it (the interior-point core), to the same point;
+// nothing of the solver's inner form shows in the output.
+TEST(Qp, EqualitiesOnlyAreSolvedWithAndWithoutPresolve)
 {
     const std::string dir = makeTempDir();
     // minimise x^2 + y^2 - 2x - 6y + 5 subject to x + y = 2: x = 0, y = 2,
     // objective -3 (an RHS entry on the objective row is minus the constant).
     writeFile(dir + "/eq.qps", "NAME EQ\nROWS\n N obj\n E sum\nCOLUMNS\n x obj -2 sum 1\n y obj -6 sum 1\n"
                                "RHS\n rhs obj -5 sum 2\nBOUNDS\n FR bnd x\n FR bnd y\nQUADOBJ\n x x 2\n y y 2\nENDATA\n");
-    ToolRun r = runTool({"qp", dir + "/eq.qps", "--json", "--full"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    Json j = parseJson(r.out);
-    EXPECT_NE(j["note"].text.find("one empty row"), std::string::npos);
-    EXPECT_NEAR(j["x"].items[0].number, 0.0, 1e-7);
-    EXPECT_NEAR(j["x"].items[1].number, 2.0, 1e-7);
-    EXPECT_NEAR(j["objective"].number, -3.0, 1e-7);
-    ToolRun text = runTool({"qp", dir + "/eq.qps", "--print-level", "0"});
-    EXPECT_NE(text.out.find("Note: the problem has no inequality row"), std::string::npos) << text.out;
+    for (bool presolve : {true, false}) {
+        SCOPED_TRACE(presolve ? "presolve on" : "presolve off");
+        std::vector<std::string> args{"qp", dir + "/eq.qps", "--json", "--full"};
+        if (!presolve) args.push_back("--no-presolve");
+        ToolRun r = runTool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        Json j = parseJson(r.out);
+        EXPECT_FALSE(j.has("note")) << "no note on the solver's inner form: " << r.out;
+        EXPECT_NEAR(j["x"].items[0].number, 0.0, 1e-7);
+        EXPECT_NEAR(j["x"].items[1].number, 2.0, 1e-7);
+        EXPECT_NEAR(j["objective"].number, -3.0, 1e-7);
+        EXPECT_EQ(j["presolve"]["on"].boolean, presolve) << r.out;
+        if (presolve) {
+            EXPECT_EQ(j["iterations"].number, 0.0) << "one KKT solve, no iteration";
+        }
+        ToolRun text = runTool({"qp", dir + "/eq.qps", "--print-level", "0"});
+        EXPECT_EQ(text.out.find("empty row"), std::string::npos) << text.out;
+    }
+}
+
+// The JSON presolve object: sizes before and after, what each rule removed,
+// the time; --no-presolve leaves only "on": false and the same answer.
+TEST(Qp, JsonPresolveObjectAndNoPresolve)
+{
+    const std::string dir = makeTempDir();
+    // x fixed at 1 by its bounds, row r1 a singleton (y <= 3);
+    // min (x - 2)^2 + (y - 4)^2 + z^2 with x + z >= 1: x = 1, y = 3, z = 0,
+    // objective 1 + 1 = 2.
+    writeFile(dir + "/p.qps", "NAME P\nROWS\n N obj\n L r1\n G r2\nCOLUMNS\n x obj -4 r2 1\n y obj -8 r1 1\n"
+                              " z r2 1\nRHS\n rhs obj -20 r1 3\n rhs r2 1\nBOUNDS\n FX bnd x 1\n FR bnd y\n FR bnd z\n"
+                              "QUADOBJ\n x x 2\n y y 2\n z z 2\nENDATA\n");
+    ToolRun on = runTool({"qp", dir + "/p.qps", "--json"});
+    ASSERT_EQ(on.status, 0) << on.err;
+    Json j = parseJson(on.out);
+    const Json& p = j["presolve"];
+    EXPECT_TRUE(p["on"].boolean);
+    EXPECT_EQ(p["rows"].number, 2.0);
+    EXPECT_EQ(p["columns"].number, 3.0);
+    EXPECT_LT(p["reduced_columns"].number, 3.0) << "the fixed column goes: " << on.out;
+    EXPECT_TRUE(p["removed"].has("fixed column")) << on.out;
+    EXPECT_EQ(p["removed"]["fixed column"]["columns"].number, 1.0) << on.out;
+    EXPECT_GE(p["seconds"].number, 0.0);
+    EXPECT_NEAR(j["objective"].number, 2.0, 1e-7);
+
+    ToolRun off = runTool({"qp", dir + "/p.qps", "--json", "--no-presolve"});
+    ASSERT_EQ(off.status, 0) << off.err;
+    Json k = parseJson(off.out);
+    EXPECT_FALSE(k["presolve"]["on"].boolean);
+    EXPECT_FALSE(k["presolve"].has("removed"));
+    EXPECT_NEAR(k["objective"].number, 2.0, 1e-7);
+
+    ToolRun text = runTool({"qp", dir + "/p.qps"});
+    EXPECT_NE(text.out.find("Presolve             2 rows, 3 columns ->"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("fixed column:"), std::string::npos) << text.out;
+    ToolRun quiet = runTool({"qp", dir + "/p.qps", "--print-level", "0"});
+    EXPECT_EQ(quiet.out.find("Presolve"), std::string::npos) << "print level 0 shows no presolve lines: " << quiet.out;
 }
 
 // Bad files: exit 2, one message with file and line, no output file.

@@ -18,9 +18,20 @@ TEST(QpOutcomes, InfeasibleAndUnboundedExitOneWithTheirCertificate)
     // x >= 2 and x <= 1
     writeFile(dir + "/inf.qps", "NAME INF\nROWS\n N obj\n G lo\n L hi\nCOLUMNS\n x obj 1 lo 1\n x hi 1\n"
                                 "RHS\n rhs lo 2 hi 1\nENDATA\n");
-    ToolRun r = runTool({"qp", dir + "/inf.qps", "--json", "--full"});
+    // the presolve sees it at once and names the row; the certificate comes
+    // from the interior-point run without presolve
+    ToolRun r = runTool({"qp", dir + "/inf.qps", "--json"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     Json j = parseJson(r.out);
+    EXPECT_EQ(j["solver_status"].text, "primal_infeasible");
+    EXPECT_EQ(j["iterations"].number, 0.0) << "found by the presolve, without iterations";
+    EXPECT_EQ(j["presolve"]["outcome"].text, "infeasible");
+    EXPECT_TRUE(j["presolve"]["row"].text == "lo" || j["presolve"]["row"].text == "hi")
+        << "the finding names one of the two rows: " << r.out;
+    EXPECT_NE(j["presolve"]["finding"].text.find("singleton row"), std::string::npos) << r.out;
+    r = runTool({"qp", dir + "/inf.qps", "--json", "--full", "--no-presolve"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    j = parseJson(r.out);
     EXPECT_EQ(j["solver_status"].text, "primal_infeasible");
     EXPECT_LE(j["iterations"].number, 50.0);
     ASSERT_EQ(j["certificate_rows"].items.size(), 2u);

@@ -11,62 +11,6 @@ using namespace QoMathLA;
 
 namespace {
 
-struct InfeasibleCase {
-    const char* name;
-    QpProblem problem;
-    PresolveRule rule;
-    std::vector<int> rows;  // acceptable rows named (empty: none)
-    int column;             // column named, -1 for none
-};
-
-std::vector<InfeasibleCase> infeasibleCases()
-{
-    const double I = kInf;
-    std::vector<InfeasibleCase> c;
-    // row 1 has no entries and needs 1 <= 0
-    c.push_back({"empty row", denseProblem(2, 2, {1, 0, 0, 1}, {0, 0}, {1, 1, 0, 0}, {-I, 1}, {1, 2}, {0, 0}, {1, 1}),
-                 PresolveRule::EmptyRow, {1}, -1});
-    // 2 x1 >= 10 with x1 <= 3
-    c.push_back({"singleton row crossing a bound",
-                 denseProblem(2, 2, {1, 0, 0, 1}, {0, 0}, {1, 1, 0, 2}, {-I, 10}, {4, I}, {0, 0}, {3, 3}),
-                 PresolveRule::SingletonRow, {1}, 1});
-    // x0 + x1 >= 10 with x in [0, 1]^2
-    c.push_back({"row beyond its activity bounds",
-                 denseProblem(1, 2, {1, 0, 0, 1}, {0, 0}, {1, 1}, {10}, {I}, {0, 0}, {1, 1}), PresolveRule::ForcingRow,
-                 {0}, -1});
-    // x0 + x1 <= 1 and 2 x0 + 2 x1 >= 6, x free
-    c.push_back({"duplicate rows with disjoint sides",
-                 denseProblem(2, 2, {1, 0, 0, 1}, {0, 0}, {1, 1, 2, 2}, {-I, 6}, {1, I}, {-I, -I}, {I, I}),
-                 PresolveRule::DuplicateRow, {1}, -1});
-    // x0 + x1 + x2 = 3, x0 - x1 = 0, 2 x0 + x2 = 4 (the sum of the others is 3)
-    c.push_back({"inconsistent dependent equality rows",
-                 denseProblem(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1, 1, -1, 0, 2, 0, 1}, {3, 0, 4},
-                              {3, 0, 4}, {0, 0, 0}, {I, I, I}),
-                 PresolveRule::DependentRow, {0, 1, 2}, -1});
-    // bounds crossing in the data
-    c.push_back({"crossing bounds",
-                 denseProblem(1, 2, {1, 0, 0, 1}, {0, 0}, {1, 1}, {-I}, {1}, {0, 2}, {1, 1}),
-                 PresolveRule::BoundsCheck, {}, 1});
-    c.push_back({"crossing sides",
-                 denseProblem(2, 2, {1, 0, 0, 1}, {0, 0}, {1, 1, 1, -1}, {-I, 3}, {1, 2}, {0, 0}, {1, 1}),
-                 PresolveRule::BoundsCheck, {1}, -1});
-    // a column fixed at infinity
-    c.push_back({"column fixed at infinity",
-                 denseProblem(1, 2, {1, 0, 0, 1}, {0, 0}, {1, 1}, {-I}, {1}, {0, I}, {1, I}),
-                 PresolveRule::FixedColumn, {}, 1});
-    // fixing x1 = 2 leaves the singleton row x0 <= -1 with x0 >= 0
-    c.push_back({"infeasible after substitution",
-                 denseProblem(1, 2, {1, 0, 0, 1}, {0, 0}, {1, 1}, {-I}, {1}, {0, 2}, {5, 2}),
-                 PresolveRule::SingletonRow, {0}, 0});
-    // x0 + x1 + x2 >= 10 with x in [0, 1]^3 and x1 + x2 <= 5: the first row
-    // is beyond its activity bounds after the second is found redundant
-    c.push_back({"activity bounds over three columns",
-                 denseProblem(2, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1, 0, 1, 1}, {10, -I}, {I, 5},
-                              {0, 0, 0}, {1, 1, 1}),
-                 PresolveRule::ForcingRow, {0}, -1});
-    return c;
-}
-
 TEST(PresolveInfeasible, ReportsTheRuleAndTheRowOrColumn)
 {
     for (const InfeasibleCase& ic : infeasibleCases()) {

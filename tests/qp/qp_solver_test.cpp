@@ -189,6 +189,28 @@ QpResult solveOnce(const QpProblem& p, QpSettings s = QpSettings())
     return solver.solve();
 }
 
+// The core's certificate comes from a solve without presolve; with presolve
+// the verdict must be the same, found by the presolve (at once, the row or
+// column named) or by the core (with a certificate of the problem itself).
+QpResult solveBothWays(const QpProblem& p)
+{
+    QpSettings off;
+    off.presolve = false;
+    const QpResult on = solveOnce(p);
+    EXPECT_EQ(on.status, QpStatus::primalInfeasible) << "with presolve: expected primal_infeasible, got "
+                                                     << qpStatusName(on.status);
+    if (on.certificateY.empty()) {
+        EXPECT_EQ(on.presolve.outcome, "infeasible") << "no certificate, so the presolve must have found it";
+        EXPECT_EQ(on.iterations, 0) << "found by the presolve: no iteration";
+        EXPECT_TRUE(on.presolve.finding.find("row") != std::string::npos ||
+                    on.presolve.finding.find("column") != std::string::npos)
+            << "the finding names the row or column: " << on.presolve.finding;
+    } else {
+        expectPrimalCertificate(p, on, "with presolve");
+    }
+    return solveOnce(p, off);
+}
+
 // min 1/2 x'x - x1 - x2 s.t. x1 + x2 <= 1, 0 <= x <= 10: x = (1/2, 1/2),
 // y = 1/2 on the row.
 QpProblem handMade()
@@ -449,13 +471,13 @@ TEST(QpSolver, InfeasibleProblemsOfSeveralShapesAreDetected)
         p.u = {inf, -1};
         p.lb = {-inf};
         p.ub = {inf};
-        expectPrimalCertificate(p, solveOnce(p), "x >= 1, x <= -1");
+        expectPrimalCertificate(p, solveBothWays(p), "x >= 1, x <= -1");
     }
     {  // x1 + x2 = 3 with 0 <= x <= 1
         QpProblem p = handMade();
         p.l = p.u = {3};
         p.ub = {1, 1};
-        expectPrimalCertificate(p, solveOnce(p), "equality out of the box");
+        expectPrimalCertificate(p, solveBothWays(p), "equality out of the box");
     }
     {  // x1 + x2 = 1, x1 - x2 = 3 (so x1 = 2) with x <= 1
         QpProblem p = handMade();
@@ -463,7 +485,7 @@ TEST(QpSolver, InfeasibleProblemsOfSeveralShapesAreDetected)
         p.l = p.u = {1, 3};
         p.lb = {-inf, -inf};
         p.ub = {1, inf};
-        expectPrimalCertificate(p, solveOnce(p), "equalities against a bound");
+        expectPrimalCertificate(p, solveBothWays(p), "equalities against a bound");
     }
     // Random feasible problems whose first row is pushed out of reach of
     // the box: its lower limit beyond the largest value A_0 x takes on it.
@@ -483,7 +505,7 @@ TEST(QpSolver, InfeasibleProblemsOfSeveralShapesAreDetected)
         }
         p.l[0] = reach + 1.0;
         p.u[0] = inf;
-        expectPrimalCertificate(p, solveOnce(p), "random, row out of reach, seed " + std::to_string(seed));
+        expectPrimalCertificate(p, solveBothWays(p), "random, row out of reach, seed " + std::to_string(seed));
     }
 }
 
@@ -491,12 +513,13 @@ TEST(QpSolver, ZeroLimitsReturnAtOnceWithTheStartingPoint)
 {
     const QpProblem p = randomProblem(8, 5, 8, 61);
     QpSettings s;
+    s.presolve = false;  // postsolve would move the fixed columns off 0
     s.maxIterations = 0;
     QpResult r = solveOnce(p, s);
     EXPECT_EQ(r.status, QpStatus::iterationLimit);
     EXPECT_EQ(r.iterations, 0);
     EXPECT_EQ(norm(r.x), 0.0) << "the core's starting point has x = 0";
-    s = QpSettings();
+    s.maxIterations = QpSettings().maxIterations;
     s.timeLimit = 0.0;
     r = solveOnce(p, s);
     EXPECT_EQ(r.status, QpStatus::timeLimit);
