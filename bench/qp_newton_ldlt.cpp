@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "io/qp_form.h"
+#include "model/qp_form.h"
 #include "io/qps_reader.h"
 #include "qp/QoQuadraticProgram.h"
 #include "qp/newton_solver.h"

@@ -220,6 +220,7 @@ private:
             else if (key == "infinity") s.infinity = v.cast<double>();
             else if (key == "print_level") s.printLevel = v.cast<int>();
             else if (key == "warm_start") s.warmStart = v.cast<bool>();
+            else if (key == "presolve") s.presolve = v.cast<bool>();
             else if (key == "log") {
                 if (v.is_none()) {
                     s.logCallback = nullptr;
@@ -256,6 +257,26 @@ private:
         d["iterations"] = r.iterations;
         d["setup_time"] = r.setupSeconds;
         d["solve_time"] = r.solveSeconds;
+        const QpPresolveInfo& pi = r.presolve;
+        if (pi.ran) {
+            py::dict pd;
+            pd["outcome"] = pi.outcome;
+            pd["original_rows"] = pi.originalRows;
+            pd["original_columns"] = pi.originalColumns;
+            pd["reduced_rows"] = pi.reducedRows;
+            pd["reduced_columns"] = pi.reducedColumns;
+            py::list removed;
+            for (const auto& e : pi.removed) removed.append(py::make_tuple(e.rule, e.rows, e.columns));
+            pd["removed"] = removed;
+            pd["passes"] = pi.passes;
+            pd["seconds"] = pi.seconds;
+            pd["finding"] = pi.finding;
+            pd["infeasible_row"] = pi.infeasibleRow;
+            pd["infeasible_column"] = pi.infeasibleColumn;
+            d["presolve"] = pd;
+        } else {
+            d["presolve"] = py::none();
+        }
         d["certificate_x"] = r.certificateX.empty() ? py::object(py::none()) : py::object(toArray(r.certificateX));
         d["certificate_y"] = r.certificateY.empty() ? py::object(py::none()) : py::object(toArray(r.certificateY));
         d["certificate_z"] = r.certificateZ.empty() ? py::object(py::none()) : py::object(toArray(r.certificateZ));

@@ -275,7 +275,12 @@ class QpResult:
     bounds). For PRIMAL_INFEASIBLE, (certificate_y, certificate_z) is a
     Farkas certificate; for DUAL_INFEASIBLE, certificate_x is a direction
     of unbounded descent; both are checked by the library before they are
-    reported, and are None for the other statuses.
+    reported, and are None for the other statuses. ``presolve`` says what
+    the presolve did (outcome, sizes before and after, rows and columns
+    removed per rule as (rule, rows, columns), passes, seconds, and for an
+    infeasible outcome the finding with the row or column); None when it
+    was switched off. Infeasibility found by the presolve comes with its
+    finding instead of certificate vectors.
     """
     status: QpStatus
     x: np.ndarray
@@ -291,6 +296,7 @@ class QpResult:
     certificate_x: Optional[np.ndarray]
     certificate_y: Optional[np.ndarray]
     certificate_z: Optional[np.ndarray]
+    presolve: Optional[dict] = None
 
     @property
     def usable(self) -> bool:
@@ -347,7 +353,8 @@ class QpSolver:
     time_limit (seconds per solve), relative_mu_tol, primal_infeasibility_tol,
     dual_infeasibility_tol and the three ``*_required`` tolerances,
     infinity, print_level, log (a callable taking each text piece of the
-    log), observer (a callable taking a dict per iteration), warm_start.
+    log), observer (a callable taking a dict per iteration), warm_start,
+    presolve (on by default; fixed at setup).
 
     ``update`` takes new q, c0, l, u, lb, ub, and new values of P (Px, in
     the order of P's upper triangle in CSC form) and of A (Ax, CSC order).

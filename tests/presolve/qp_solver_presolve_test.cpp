@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "io/qp_problem_form.h"
+#include "model/qp_problem_form.h"
 #include "io/qps_reader.h"
 #include "presolve/presolve_cases.h"
 #include "qp/QpSolver.h"

@@ -190,3 +190,22 @@ def test_no_memory_growth_over_many_solves(rng):
         solver.update(q=q + 1e-3 * (i % 7))
         solver.solve()
     assert rss_kb() - start < 4096, "resident memory grew by more than 4 MB over 10^4 solves"
+
+
+def test_presolve_report_and_switch():
+    # x3 fixed by its bounds, row 2 a singleton: both presolved away
+    P = np.eye(3)
+    q = np.array([-1.0, -2.0, -3.0])
+    A = np.array([[1.0, 1.0, 1.0], [0.0, 1.0, 0.0]])
+    l, u = np.array([-np.inf, -np.inf]), np.array([2.0, 0.5])
+    lb, ub = np.array([0.0, 0.0, 1.0]), np.array([np.inf, np.inf, 1.0])
+    on = qomath.solve_qp(P, q, A, l, u, lb, ub)
+    off = qomath.solve_qp(P, q, A, l, u, lb, ub, presolve=False)
+    assert on.presolve is not None and on.presolve["reduced_columns"] < 3
+    assert off.presolve is None
+    assert np.allclose(on.x, off.x, atol=1e-8) and abs(on.objective - off.objective) < 1e-9
+    assert kkt_residual(P, q, A, on.x, on.y, on.z) < 1e-8, "postsolved multipliers"
+    # an empty row that cannot hold: infeasible at once, the row named
+    bad = qomath.solve_qp(P, q, np.array([[0.0, 0.0, 0.0]]), [1.0], [2.0], lb, ub)
+    assert bad.status == qomath.QpStatus.PRIMAL_INFEASIBLE and bad.iterations == 0
+    assert bad.presolve["infeasible_row"] == 0 and bad.presolve["finding"]
