@@ -3,6 +3,10 @@
 // factors straight into the caller's A, IRN and KEEP (layout in
 // ma48_layout.h); its own objects live only for the duration of the call.
 #include <cmath>
+#include <cstdint>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "controlutility/kernel_lock.h"
 
@@ -14,6 +18,23 @@
 namespace qo_ma48 {
 
 namespace {
+
+// The analysis' trial writes its factors into arrays that are usually
+// fresh: their pages are mapped in one call rather than one fault each.
+template <class T>
+void prefault(T* p, long long count)
+{
+#if defined(MADV_POPULATE_WRITE)
+    const std::uintptr_t page = 4096;
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (begin + static_cast<std::uintptr_t>(count) * sizeof(T)) & ~(page - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)count;
+#endif
+}
 
 bool badPivot(double d, double tol) { return !(std::fabs(d) > tol) || !std::isfinite(d); }
 
@@ -83,6 +104,10 @@ int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Con
     int* Fp = nzoff > 0 ? keep.Fp() : iw + 3 * n;  // kept only when used
     const int b0 = st.base, l0 = b0 + n, u0 = l0 + lnz, f0 = u0 + unz;
     double* s = a + b0;
+    if (st.trial) {
+        prefault(a + b0, need);
+        prefault(irn + b0, need);
+    }
     const int ok = klu_extract(num, &sym, Lp, irn + l0, a + l0, Up, irn + u0, a + u0, Fp,
                                irn + f0, a + f0, keep.Pf(), iw, s, iw + n, &common);
     klu_free_numeric(&num, &common);
@@ -142,6 +167,10 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
     int* Lp = keep.Lp();
     int* Up = keep.Up();
     const int b0 = st.base, l0 = b0 + n, u0 = l0 + lnz;
+    if (st.trial) {
+        prefault(a + b0, need);
+        prefault(irn + b0, need);
+    }
     int doRecip = 0;
     status = umfpack_di_get_numeric(Lp, irn + l0, a + l0, Up, irn + u0, a + u0, keep.Pf(),
                                     keep.Qf(), nullptr, &doRecip, w, numeric);
