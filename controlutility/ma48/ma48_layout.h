@@ -125,13 +125,11 @@ bool gatherValues(int n, int ne, const double* a, const int* jcnOut, int nz, dou
 int orderLeftLooking(int n, const int* Ap, const int* Ai, const Controls& c, const Keep& keep,
                      double& flops);
 // Column preorder and strategy for the multifrontal method (Qa, header).
-// symmetricAnalysis, when given, receives the library's symbolic object when
-// the symmetric strategy was chosen (null otherwise; the caller frees it):
-// that strategy keeps the column order, so a factorization with it is the
-// factorization with a new analysis of KEEP's order.
+// analysis, when given, receives the library's symbolic object (the caller
+// frees it), for a trial factorization that then replaces Qa by the column
+// order it ended with.
 int orderFrontal(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                 bool unsymmetric, const Keep& keep, double& flops,
-                 void** symmetricAnalysis = nullptr);
+                 bool unsymmetric, const Keep& keep, double& flops, void** analysis = nullptr);
 
 // Trial factorizations: choose the method (KEEP) and measure the factor
 // storage need. Fills INFO(10), INFO(11) (the methods' trial storage).
@@ -150,8 +148,9 @@ struct Storing {
     bool haltIfSingular;  // a zero pivot ends the factorization as an error
     int base;             // first entry of a/irn the factors take
     bool* stored;         // when given: set when the factors were stored
-    void* symbolic;       // multifrontal: the library's symbolic object of
-                          // KEEP's order to use (from orderFrontal), or null
+    void* symbolic;       // multifrontal: the library's symbolic object to use
+                          // (from orderFrontal), or null for a new analysis of
+                          // KEEP's Qa; given, Qa takes the final column order
 };
 
 // Numeric factorization of the pattern values ax with KEEP's analysis.

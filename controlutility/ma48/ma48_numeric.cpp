@@ -154,6 +154,16 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
         return status == UMFPACK_ERROR_out_of_memory ? kErrLibrary : kErrSingular;
     }
     const bool singular = status == UMFPACK_WARNING_singular_matrix;
+    // A factorization from the library's own analysis keeps the column
+    // order it ended with: analysed again, that order keeps its fill and
+    // flops, while the analysis' preorder (before the fronts were refined
+    // and columns pivoted) can cost half as many flops again.
+    if (st.symbolic &&
+        umfpack_di_get_numeric(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               keep.Qa(), nullptr, nullptr, nullptr, numeric) != UMFPACK_OK) {
+        umfpack_di_free_numeric(&numeric);
+        return kErrLibrary;
+    }
     int lnz, unz, nr, nc, nzud;
     umfpack_di_get_lunz(&lnz, &unz, &nr, &nc, &nzud, numeric);
     need = static_cast<long long>(n) + lnz + unz;

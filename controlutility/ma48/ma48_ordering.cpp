@@ -29,9 +29,9 @@ int structuralRank(int n, const int* Ap, const int* Ai)
 } // namespace
 
 int orderFrontal(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                 bool unsymmetric, const Keep& keep, double& flops, void** symmetricAnalysis)
+                 bool unsymmetric, const Keep& keep, double& flops, void** analysis)
 {
-    if (symmetricAnalysis) *symmetricAnalysis = nullptr;
+    if (analysis) *analysis = nullptr;
     double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
     umfpack_di_defaults(control);
     if (unsymmetric) control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_UNSYMMETRIC;
@@ -48,8 +48,8 @@ int orderFrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, symbolic);
     keep.method() = info[UMFPACK_STRATEGY_USED] == UMFPACK_STRATEGY_SYMMETRIC ? kFrontalSym
                                                                              : kFrontalUnsym;
-    if (symmetricAnalysis && keep.method() == kFrontalSym)
-        *symmetricAnalysis = symbolic;
+    if (analysis)
+        *analysis = symbolic;
     else
         umfpack_di_free_symbolic(&symbolic);
     keep.order() = n;
