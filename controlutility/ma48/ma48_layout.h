@@ -127,9 +127,12 @@ int orderLeftLooking(int n, const int* Ap, const int* Ai, const Controls& c, con
 // Column preorder and strategy for the multifrontal method (Qa, header).
 // analysis, when given, receives the library's symbolic object (the caller
 // frees it), for a trial factorization that then replaces Qa by the column
-// order it ended with.
+// order it ended with. symmetricOrder, when given, is a fill-reducing order
+// of A + A' already at hand: the symmetric strategy takes it instead of
+// ordering again.
 int orderFrontal(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                 bool unsymmetric, const Keep& keep, double& flops, void** analysis = nullptr);
+                 bool unsymmetric, const Keep& keep, double& flops, void** analysis = nullptr,
+                 const int* symmetricOrder = nullptr);
 
 // Trial factorizations: choose the method (KEEP) and measure the factor
 // storage need. Fills INFO(10), INFO(11) (the methods' trial storage).

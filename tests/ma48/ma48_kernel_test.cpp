@@ -256,6 +256,40 @@ TEST(Ma48Kernel, SymmetricValuesAnalysedForTheirOwnFill)
     }
 }
 
+// A grid Laplacian large enough for the multifrontal trial alone: its one
+// block's order of the left-looking analysis serves the symmetric strategy,
+// whose diagonal pivots the first factorization takes from the trial, and
+// later values factorize with the same analysis.
+TEST(Ma48Kernel, LargeGridLaplacianTakesTheSymmetricMultifrontalMethod)
+{
+    const int g = 170, n = g * g;
+    Triplets t;
+    t.n = n;
+    for (int i = 0; i < g; ++i)
+        for (int j = 0; j < g; ++j) {
+            const int p = i * g + j;
+            t.add(p, p, 4.0);
+            if (i > 0) t.add(p, p - g, -1.0);
+            if (i + 1 < g) t.add(p, p + g, -1.0);
+            if (j > 0) t.add(p, p - 1, -1.0);
+            if (j + 1 < g) t.add(p, p + 1, -1.0);
+        }
+    Ma48 k(t, 40);
+    ASSERT_EQ(k.analyse(), 0);
+    EXPECT_EQ(k.info[6], 2) << "symmetric multifrontal, flops " << k.rinfo[0];
+    EXPECT_EQ(k.info[9], 0) << "no left-looking trial";
+    const int need = k.info[2];
+    const std::vector<double> b = rhsFor(n, 8);
+    ASSERT_EQ(k.factorize(), 0);
+    EXPECT_EQ(k.info[3], need) << "the trial's factors";
+    EXPECT_LE(backwardError(t, t.val, k.solve(b), b), 1e-12);
+    std::vector<double> shifted(t.val);
+    for (int e = 0; e < t.ne(); ++e)
+        if (t.row[e] == t.col[e]) shifted[e] = 4.5 + (e % 7) * 0.1;
+    ASSERT_EQ(k.factorize(shifted), 0);
+    EXPECT_LE(backwardError(t, shifted, k.solve(b), b), 1e-12);
+}
+
 TEST(Ma48Kernel, SumsDuplicateEntries)
 {
     // [[2, 1], [0, 3]] given with (1,1) split into 1.5 + 0.5.
