@@ -309,6 +309,30 @@ TEST(Ma48Kernel, SumsDuplicateEntries)
     EXPECT_NEAR(x[1], 1.0, 1e-15);
 }
 
+// Entries in any order make the same pattern as the same entries row by
+// row: the same distinct entries and duplicates, and accurate solves.
+TEST(Ma48Kernel, EntryOrderDoesNotMatter)
+{
+    const Triplets byRows = randomSparse(400, 3, 23);
+    Triplets shuffled = byRows;
+    std::vector<int> order(byRows.ne());
+    for (int e = 0; e < byRows.ne(); ++e) order[e] = e;
+    std::shuffle(order.begin(), order.end(), std::mt19937(29));
+    for (int e = 0; e < byRows.ne(); ++e) {
+        shuffled.row[e] = byRows.row[order[e]];
+        shuffled.col[e] = byRows.col[order[e]];
+        shuffled.val[e] = byRows.val[order[e]];
+    }
+    Ma48 a(byRows), b(shuffled);
+    ASSERT_EQ(a.analyse(), 0);
+    ASSERT_EQ(b.analyse(), 0);
+    EXPECT_EQ(b.info[4], a.info[4]) << "distinct entries";
+    EXPECT_EQ(b.info[5], a.info[5]) << "duplicates";
+    ASSERT_EQ(b.factorize(), 0);
+    const std::vector<double> rhs = rhsFor(400, 4);
+    EXPECT_LE(backwardError(shuffled, shuffled.val, b.solve(rhs), rhs), 1e-12);
+}
+
 TEST(Ma48Kernel, CopiedArraysFactorizeAndSolveOnTheirOwn)
 {
     Ma48 k(randomSparse(200, 3, 9));
