@@ -12,7 +12,9 @@
 //   [3]  NE of the analysis     [4] nz, distinct entries after summing duplicates
 //   [5]  entries outside the diagonal blocks   [6] N of the analysis
 //   Pa  [7 .. 7+N)       row preorder of the analysis (left-looking only)
-//   Qa  [7+N .. 7+2N)    column preorder of the analysis
+//   Qa  [7+N .. 7+2N)    column preorder of the analysis (multifrontal: the
+//                        column order its factorization from the library's
+//                        own analysis ended with)
 //   Pf  [7+2N .. 7+3N)   final pivot rows: pivot k is original row Pf[k]
 //   X   [7+3N .. 8+5N)   left-looking: block starts R (nblocks+1), then the
 //                        estimated L entries of each block (nblocks);
