@@ -6,6 +6,7 @@
 #include <cstdint>
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "controlutility/kernel_lock.h"
@@ -25,10 +26,12 @@ template <class T>
 void prefault(T* p, long long count)
 {
 #if defined(MADV_POPULATE_WRITE)
-    const std::uintptr_t page = 4096;
+    // A kernel without this advice refuses it, and the pages fault as usual.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t from = (begin + page - 1) & ~(page - 1);
-    const std::uintptr_t to = (begin + static_cast<std::uintptr_t>(count) * sizeof(T)) & ~(page - 1);
+    const std::uintptr_t to =
+        (begin + static_cast<std::uintptr_t>(count) * sizeof(T)) & ~(page - 1);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #else
     (void)p;
