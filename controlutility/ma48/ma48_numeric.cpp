@@ -42,13 +42,15 @@ void prefault(T* p, long long count)
 bool badPivot(double d, double tol) { return !(std::fabs(d) > tol) || !std::isfinite(d); }
 
 // The pivots: each U column ends with its diagonal, and the unscaled pivot
-// (pivot row k was scaled by s[k]) is finite and above the tolerance.
-int checkPivots(int n, const double* a, const int* irn, const int* Up, int base, double tol)
+// unscaled(k, U(k, k)) is finite and above the tolerance.
+template <class Unscale>
+int checkPivots(int n, const double* a, const int* irn, const int* Up, double tol,
+                Unscale unscaled)
 {
     for (int k = 0; k < n; ++k) {
         const int last = Up[k + 1] - 1;
         if (last < Up[k] || irn[last] != k) return kErrSingular;  // no diagonal stored
-        if (badPivot(a[last] / a[base + k], tol)) return kErrSingular;
+        if (badPivot(unscaled(k, a[last]), tol)) return kErrSingular;
     }
     return kOk;
 }
@@ -115,7 +117,6 @@ int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Con
                                irn + f0, a + f0, keep.Pf(), iw, s, iw + n, &common);
     klu_free_numeric(&num, &common);
     if (!ok) return kErrLibrary;
-    for (int k = 0; k < n; ++k) s[k] = 1.0 / s[k];  // divisors, in pivot order
     for (int k = 0; k <= n; ++k) {
         Lp[k] += l0;
         Up[k] += u0;
@@ -124,7 +125,11 @@ int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Con
     keep.nzoff() = nzoff;
     for (int k = 0; k < n; ++k)
         if (irn[Lp[k]] != k) return kErrLibrary;  // unit diagonal first
-    const int flag = checkPivots(n, a, irn, Up, b0, c.pivotTol);
+    // Pivot row k was divided by s[k] (pivot order), which becomes the
+    // multiplier the solves take.
+    const int flag = checkPivots(n, a, irn, Up, c.pivotTol,
+                                 [s](int k, double u) { return u * s[k]; });
+    for (int k = 0; k < n; ++k) s[k] = 1.0 / s[k];
     if (flag == kOk && st.stored) *st.stored = true;
     return flag;
 }
@@ -197,7 +202,10 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
     }
     for (int i = 0; i < n; ++i)
         if (Lp[i + 1] <= Lp[i] || irn[Lp[i + 1] - 1] != i) return kErrLibrary;  // unit diagonal last
-    const int flag = checkPivots(n, a, irn, Up, b0, c.pivotTol);
+    // Pivot row k was multiplied by a[b0 + k].
+    const double* scale = a + b0;
+    const int flag = checkPivots(n, a, irn, Up, c.pivotTol,
+                                 [scale](int k, double u) { return u / scale[k]; });
     if (flag == kOk && st.stored) *st.stored = true;
     return flag;
 }

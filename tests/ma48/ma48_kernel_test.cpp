@@ -440,14 +440,20 @@ TEST(Ma48Kernel, ReportsSingularMatrices)
         EXPECT_NEAR(x[0], 1.0, 1e-14);
         EXPECT_NEAR(x[1], 1.0, 1e-14);
     }
-    // A pivot below the absolute tolerance counts as zero.
-    Triplets d;
-    d.n = 1;
-    d.add(0, 0, 1e-9);
-    Ma48 k(d);
-    k.cntl[3] = 1e-8;
-    ASSERT_GE(k.analyse(), 0);
-    EXPECT_EQ(k.factorize(), -5);
+    // A pivot below the absolute tolerance counts as zero: the test is on the
+    // unscaled pivot (the row scaling makes every pivot here 1), by each method.
+    for (const int method : {1, 3}) {
+        Triplets d;
+        d.n = 2;
+        d.add(0, 0, 1e-9);
+        d.add(1, 1, 2e-8);
+        Ma48 k(d, 20, method);
+        k.cntl[3] = 1e-8;
+        ASSERT_GE(k.analyse(), 0) << "method " << method;
+        EXPECT_EQ(k.factorize(), -5) << "method " << method;
+        k.cntl[3] = 5e-10;
+        ASSERT_EQ(k.factorize(), 0) << "method " << method << ": both pivots above 5e-10";
+    }
 }
 
 TEST(Ma48Kernel, ShortStorageAsksForMore)
