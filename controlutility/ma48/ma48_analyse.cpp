@@ -36,8 +36,16 @@ extern "C" void MA48AD(const int* m, const int* n, const int* ne, const int* job
     info[4] = nz;
     info[5] = *ne - nz;
 
-    std::vector<double> ax(nz);
-    if (!gatherValues(N, *ne, a, jcn, nz, ax.data())) { info[0] = kErrValue; return; }
+    // The summed values go behind the input entries, where the analysed
+    // values' copy goes once the trials are done (the trials store their
+    // factors from 2 NE on); a separate array when LA has no room.
+    std::vector<double> ownValues;
+    double* ax = a + *ne;
+    if (static_cast<long long>(*ne) + nz > *la) {
+        ownValues.resize(nz);
+        ax = ownValues.data();
+    }
+    if (!gatherValues(N, *ne, a, jcn, nz, ax)) { info[0] = kErrValue; return; }
     const int* Ap = jcn;
     const int* Ai = jcn + N + 1;
     flag = orderLeftLooking(N, Ap, Ai, c, k, rinfo[0]);
@@ -50,7 +58,7 @@ extern "C" void MA48AD(const int* m, const int* n, const int* ne, const int* job
     const int trialBase = base + N < *la ? static_cast<int>(base) : 0;
     bool trialStored = false;
     long long need = 0;
-    const int trial = chooseMethod(N, Ap, Ai, ax.data(), c, k, *la, a, irn, iw, info, rinfo,
+    const int trial = chooseMethod(N, Ap, Ai, ax, c, k, *la, a, irn, iw, info, rinfo,
                                    need, trialBase, trialStored);
     info[2] = clampInt(need);
     info[6] = k.method();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <umfpack.h>
+
 #include "kernels/ma48.h"
 #include "controlutility/ma48/ma48_layout.h"
 
@@ -17,16 +19,18 @@ namespace {
 constexpr double kSwitchGain = 2.5;
 
 // From the left-looking analysis to its multifrontal alternative, whose
-// column order is computed here when the analysis left it pending.
+// column order is computed here when the analysis left it pending; the
+// library's analysis then goes to *analysis, for the factorization to use
+// (the caller frees it).
 int switchMethod(const qo_ma48::Keep& k, const int* Ap, const int* Ai, const double* ax,
-                 const qo_ma48::Controls& c)
+                 const qo_ma48::Controls& c, void** analysis)
 {
     using namespace qo_ma48;
     const int method = std::abs(k.altMethod());
     k.altMethod() = 0;
     if (k.altQa()[0] == kOrderPending) {
         double flops = 0.0;
-        return orderFrontal(k.n, Ap, Ai, ax, c, method == kFrontalUnsym, k, flops);
+        return orderFrontal(k.n, Ap, Ai, ax, c, method == kFrontalUnsym, k, flops, analysis);
     }
     k.method() = method;
     std::copy(k.altQa(), k.altQa() + k.n, k.Qa());
@@ -74,22 +78,24 @@ extern "C" void MA48BD(const int* m, const int* n, const int* ne, const int* job
     if (static_cast<long long>(*ne) + nz > *la) { info[0] = kErrStorage; return; }
     double* ax = a + *ne;
     if (!gatherValues(N, *ne, a, jcn, nz, ax)) { info[0] = kErrValue; return; }
+    void* analysis = nullptr;
     if (k.altRoom() && k.method() == kLeftLooking && k.altMethod() < 0) {
-        const int flag = switchMethod(k, jcn, jcn + N + 1, ax, c);
+        const int flag = switchMethod(k, jcn, jcn + N + 1, ax, c, &analysis);
         if (flag != kOk) { info[0] = flag; return; }
     }
     long long need = 0;
     double flops = 0.0;
-    const Storing st{true, false, true, 0, nullptr, nullptr};
-    int flag = factorNumeric(N, jcn, jcn + N + 1, ax, c, k, *la, a, irn, w, iw, need, flops, st);
+    int flag = factorNumeric(N, jcn, jcn + N + 1, ax, c, k, *la, a, irn, w, iw, need, flops,
+                             Storing{true, false, true, 0, nullptr, analysis});
     if (flag == kErrStorage && k.altRoom() && k.method() == kLeftLooking &&
         k.altMethod() > 0) {
         // The left-looking factors do not fit: the alternative may.
-        flag = switchMethod(k, jcn, jcn + N + 1, ax, c);
+        flag = switchMethod(k, jcn, jcn + N + 1, ax, c, &analysis);
         if (flag == kOk)
             flag = factorNumeric(N, jcn, jcn + N + 1, ax, c, k, *la, a, irn, w, iw, need,
-                                 flops, st);
+                                 flops, Storing{true, false, true, 0, nullptr, analysis});
     }
+    if (analysis) umfpack_di_free_symbolic(&analysis);
     info[2] = info[3] = need > INT_MAX ? INT_MAX : static_cast<int>(need);
     info[0] = flag;
     if (flag != kOk) return;

@@ -12,7 +12,9 @@
 //   [3]  NE of the analysis     [4] nz, distinct entries after summing duplicates
 //   [5]  entries outside the diagonal blocks   [6] N of the analysis
 //   Pa  [7 .. 7+N)       row preorder of the analysis (left-looking only)
-//   Qa  [7+N .. 7+2N)    column preorder of the analysis
+//   Qa  [7+N .. 7+2N)    column preorder of the analysis (multifrontal: the
+//                        column order its factorization from the library's
+//                        own analysis ended with)
 //   Pf  [7+2N .. 7+3N)   final pivot rows: pivot k is original row Pf[k]
 //   X   [7+3N .. 8+5N)   left-looking: block starts R (nblocks+1), then the
 //                        estimated L entries of each block (nblocks);
@@ -125,13 +127,14 @@ bool gatherValues(int n, int ne, const double* a, const int* jcnOut, int nz, dou
 int orderLeftLooking(int n, const int* Ap, const int* Ai, const Controls& c, const Keep& keep,
                      double& flops);
 // Column preorder and strategy for the multifrontal method (Qa, header).
-// symmetricAnalysis, when given, receives the library's symbolic object when
-// the symmetric strategy was chosen (null otherwise; the caller frees it):
-// that strategy keeps the column order, so a factorization with it is the
-// factorization with a new analysis of KEEP's order.
+// analysis, when given, receives the library's symbolic object (the caller
+// frees it), for a trial factorization that then replaces Qa by the column
+// order it ended with. symmetricOrder, when given, is a fill-reducing order
+// of A + A' already at hand: the symmetric strategy takes it instead of
+// ordering again.
 int orderFrontal(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                 bool unsymmetric, const Keep& keep, double& flops,
-                 void** symmetricAnalysis = nullptr);
+                 bool unsymmetric, const Keep& keep, double& flops, void** analysis = nullptr,
+                 const int* symmetricOrder = nullptr);
 
 // Trial factorizations: choose the method (KEEP) and measure the factor
 // storage need. Fills INFO(10), INFO(11) (the methods' trial storage).
@@ -150,8 +153,9 @@ struct Storing {
     bool haltIfSingular;  // a zero pivot ends the factorization as an error
     int base;             // first entry of a/irn the factors take
     bool* stored;         // when given: set when the factors were stored
-    void* symbolic;       // multifrontal: the library's symbolic object of
-                          // KEEP's order to use (from orderFrontal), or null
+    void* symbolic;       // multifrontal: the library's symbolic object to use
+                          // (from orderFrontal), or null for a new analysis of
+                          // KEEP's Qa; given, Qa takes the final column order
 };
 
 // Numeric factorization of the pattern values ax with KEEP's analysis.

@@ -147,7 +147,12 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
         double estimate = 0.0;
         Trial mf;
         void* symbolic = nullptr;
-        mf.flag = orderFrontal(n, Ap, Ai, ax, c, false, k2, estimate, &symbolic);
+        // A single block ordered symmetrically (P = Q) is AMD's order of
+        // A + A', which is what the symmetric strategy would compute again.
+        const bool oneBlock = keep.method() == kLeftLooking && keep.nblocks() == 1 &&
+                              std::equal(keep.Pa(), keep.Pa() + n, keep.Qa());
+        mf.flag = orderFrontal(n, Ap, Ai, ax, c, false, k2, estimate, &symbolic,
+                               oneBlock ? keep.Qa() : nullptr);
         if (mf.flag == kOk)
             mf = run(n, Ap, Ai, ax, c, k2, la, a, irn, w.data(), iw, trialBase, &mfStored,
                      symbolic);

@@ -3,6 +3,11 @@
 // factors straight into the caller's A, IRN and KEEP (layout in
 // ma48_layout.h); its own objects live only for the duration of the call.
 #include <cmath>
+#include <cstdint>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "controlutility/kernel_lock.h"
 
@@ -15,16 +20,37 @@ namespace qo_ma48 {
 
 namespace {
 
+// The analysis' trial writes its factors into arrays that are usually
+// fresh: their pages are mapped in one call rather than one fault each.
+template <class T>
+void prefault(T* p, long long count)
+{
+#if defined(MADV_POPULATE_WRITE)
+    // A kernel without this advice refuses it, and the pages fault as usual.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t to =
+        (begin + static_cast<std::uintptr_t>(count) * sizeof(T)) & ~(page - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)count;
+#endif
+}
+
 bool badPivot(double d, double tol) { return !(std::fabs(d) > tol) || !std::isfinite(d); }
 
 // The pivots: each U column ends with its diagonal, and the unscaled pivot
-// (pivot row k was scaled by s[k]) is finite and above the tolerance.
-int checkPivots(int n, const double* a, const int* irn, const int* Up, int base, double tol)
+// unscaled(k, U(k, k)) is finite and above the tolerance.
+template <class Unscale>
+int checkPivots(int n, const double* a, const int* irn, const int* Up, double tol,
+                Unscale unscaled)
 {
     for (int k = 0; k < n; ++k) {
         const int last = Up[k + 1] - 1;
         if (last < Up[k] || irn[last] != k) return kErrSingular;  // no diagonal stored
-        if (badPivot(a[last] / a[base + k], tol)) return kErrSingular;
+        if (badPivot(unscaled(k, a[last]), tol)) return kErrSingular;
     }
     return kOk;
 }
@@ -83,11 +109,14 @@ int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Con
     int* Fp = nzoff > 0 ? keep.Fp() : iw + 3 * n;  // kept only when used
     const int b0 = st.base, l0 = b0 + n, u0 = l0 + lnz, f0 = u0 + unz;
     double* s = a + b0;
+    if (st.trial) {
+        prefault(a + b0, need);
+        prefault(irn + b0, need);
+    }
     const int ok = klu_extract(num, &sym, Lp, irn + l0, a + l0, Up, irn + u0, a + u0, Fp,
                                irn + f0, a + f0, keep.Pf(), iw, s, iw + n, &common);
     klu_free_numeric(&num, &common);
     if (!ok) return kErrLibrary;
-    for (int k = 0; k < n; ++k) s[k] = 1.0 / s[k];  // divisors, in pivot order
     for (int k = 0; k <= n; ++k) {
         Lp[k] += l0;
         Up[k] += u0;
@@ -96,7 +125,11 @@ int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Con
     keep.nzoff() = nzoff;
     for (int k = 0; k < n; ++k)
         if (irn[Lp[k]] != k) return kErrLibrary;  // unit diagonal first
-    const int flag = checkPivots(n, a, irn, Up, b0, c.pivotTol);
+    // Pivot row k was divided by s[k] (pivot order), which becomes the
+    // multiplier the solves take.
+    const int flag = checkPivots(n, a, irn, Up, c.pivotTol,
+                                 [s](int k, double u) { return u * s[k]; });
+    for (int k = 0; k < n; ++k) s[k] = 1.0 / s[k];
     if (flag == kOk && st.stored) *st.stored = true;
     return flag;
 }
@@ -129,6 +162,16 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
         return status == UMFPACK_ERROR_out_of_memory ? kErrLibrary : kErrSingular;
     }
     const bool singular = status == UMFPACK_WARNING_singular_matrix;
+    // A factorization from the library's own analysis keeps the column
+    // order it ended with: analysed again, that order keeps its fill and
+    // flops, while the analysis' preorder (before the fronts were refined
+    // and columns pivoted) can cost half as many flops again.
+    if (st.symbolic &&
+        umfpack_di_get_numeric(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               keep.Qa(), nullptr, nullptr, nullptr, numeric) != UMFPACK_OK) {
+        umfpack_di_free_numeric(&numeric);
+        return kErrLibrary;
+    }
     int lnz, unz, nr, nc, nzud;
     umfpack_di_get_lunz(&lnz, &unz, &nr, &nc, &nzud, numeric);
     need = static_cast<long long>(n) + lnz + unz;
@@ -142,6 +185,10 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
     int* Lp = keep.Lp();
     int* Up = keep.Up();
     const int b0 = st.base, l0 = b0 + n, u0 = l0 + lnz;
+    if (st.trial) {
+        prefault(a + b0, need);
+        prefault(irn + b0, need);
+    }
     int doRecip = 0;
     status = umfpack_di_get_numeric(Lp, irn + l0, a + l0, Up, irn + u0, a + u0, keep.Pf(),
                                     keep.Qf(), nullptr, &doRecip, w, numeric);
@@ -155,7 +202,10 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
     }
     for (int i = 0; i < n; ++i)
         if (Lp[i + 1] <= Lp[i] || irn[Lp[i + 1] - 1] != i) return kErrLibrary;  // unit diagonal last
-    const int flag = checkPivots(n, a, irn, Up, b0, c.pivotTol);
+    // Pivot row k was multiplied by a[b0 + k].
+    const double* scale = a + b0;
+    const int flag = checkPivots(n, a, irn, Up, c.pivotTol,
+                                 [scale](int k, double u) { return u / scale[k]; });
     if (flag == kOk && st.stored) *st.stored = true;
     return flag;
 }

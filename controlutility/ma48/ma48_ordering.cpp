@@ -29,16 +29,22 @@ int structuralRank(int n, const int* Ap, const int* Ai)
 } // namespace
 
 int orderFrontal(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
-                 bool unsymmetric, const Keep& keep, double& flops, void** symmetricAnalysis)
+                 bool unsymmetric, const Keep& keep, double& flops, void** analysis,
+                 const int* symmetricOrder)
 {
-    if (symmetricAnalysis) *symmetricAnalysis = nullptr;
+    if (analysis) *analysis = nullptr;
     double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
     umfpack_di_defaults(control);
     if (unsymmetric) control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_UNSYMMETRIC;
+    if (symmetricOrder && !unsymmetric) control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
+    else symmetricOrder = nullptr;
     control[UMFPACK_PIVOT_TOLERANCE] = c.u;
     control[UMFPACK_SYM_PIVOT_TOLERANCE] = c.u;
     void* symbolic = nullptr;
-    const int status = umfpack_di_symbolic(n, n, Ap, Ai, ax, &symbolic, control, info);
+    const int status =
+        symmetricOrder
+            ? umfpack_di_qsymbolic(n, n, Ap, Ai, ax, symmetricOrder, &symbolic, control, info)
+            : umfpack_di_symbolic(n, n, Ap, Ai, ax, &symbolic, control, info);
     if (status != UMFPACK_OK) {
         umfpack_di_free_symbolic(&symbolic);
         return status == UMFPACK_ERROR_out_of_memory ? kErrLibrary : kErrStructural;
@@ -48,8 +54,8 @@ int orderFrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, symbolic);
     keep.method() = info[UMFPACK_STRATEGY_USED] == UMFPACK_STRATEGY_SYMMETRIC ? kFrontalSym
                                                                              : kFrontalUnsym;
-    if (symmetricAnalysis && keep.method() == kFrontalSym)
-        *symmetricAnalysis = symbolic;
+    if (analysis)
+        *analysis = symbolic;
     else
         umfpack_di_free_symbolic(&symbolic);
     keep.order() = n;

@@ -15,16 +15,24 @@ int buildPattern(int n, int ne, const int* irn, const int* jcn, int la, int* out
         if (irn[e] < 1 || irn[e] > n || jcn[e] < 1 || jcn[e] > n) return kErrIndex;
     }
     // Bucket by row, then stably by column: columns come out row-sorted.
-    std::vector<int> rowStart(n + 1, 0), byRow(ne), colStart(n + 1, 0), byCol(ne), next(n);
-    for (int e = 0; e < ne; ++e) ++rowStart[irn[e]];
-    for (int i = 0; i < n; ++i) rowStart[i + 1] += rowStart[i];
-    for (int i = 0; i < n; ++i) next[i] = rowStart[i];
-    for (int e = 0; e < ne; ++e) byRow[next[irn[e] - 1]++] = e;
+    // Entries given row by row (as a row-stored matrix lists them) are
+    // already in row order.
+    bool rowOrdered = true;
+    for (int e = 1; e < ne && rowOrdered; ++e) rowOrdered = irn[e - 1] <= irn[e];
+    std::vector<int> byRow, colStart(n + 1, 0), byCol(ne), next(n);
+    if (!rowOrdered) {
+        std::vector<int> rowStart(n + 1, 0);
+        byRow.resize(ne);
+        for (int e = 0; e < ne; ++e) ++rowStart[irn[e]];
+        for (int i = 0; i < n; ++i) rowStart[i + 1] += rowStart[i];
+        for (int i = 0; i < n; ++i) next[i] = rowStart[i];
+        for (int e = 0; e < ne; ++e) byRow[next[irn[e] - 1]++] = e;
+    }
     for (int e = 0; e < ne; ++e) ++colStart[jcn[e]];
     for (int j = 0; j < n; ++j) colStart[j + 1] += colStart[j];
     for (int j = 0; j < n; ++j) next[j] = colStart[j];
     for (int t = 0; t < ne; ++t) {
-        const int e = byRow[t];
+        const int e = rowOrdered ? t : byRow[t];
         byCol[next[jcn[e] - 1]++] = e;
     }
     // Count the distinct entries before writing, to check the space.

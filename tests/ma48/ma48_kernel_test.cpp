@@ -257,6 +257,40 @@ TEST(Ma48Kernel, SymmetricValuesAnalysedForTheirOwnFill)
     }
 }
 
+// A grid Laplacian large enough for the multifrontal trial alone: its one
+// block's order of the left-looking analysis serves the symmetric strategy,
+// whose diagonal pivots the first factorization takes from the trial, and
+// later values factorize with the same analysis.
+TEST(Ma48Kernel, LargeGridLaplacianTakesTheSymmetricMultifrontalMethod)
+{
+    const int g = 170, n = g * g;
+    Triplets t;
+    t.n = n;
+    for (int i = 0; i < g; ++i)
+        for (int j = 0; j < g; ++j) {
+            const int p = i * g + j;
+            t.add(p, p, 4.0);
+            if (i > 0) t.add(p, p - g, -1.0);
+            if (i + 1 < g) t.add(p, p + g, -1.0);
+            if (j > 0) t.add(p, p - 1, -1.0);
+            if (j + 1 < g) t.add(p, p + 1, -1.0);
+        }
+    Ma48 k(t, 40);
+    ASSERT_EQ(k.analyse(), 0);
+    EXPECT_EQ(k.info[6], 2) << "symmetric multifrontal, flops " << k.rinfo[0];
+    EXPECT_EQ(k.info[9], 0) << "no left-looking trial";
+    const int need = k.info[2];
+    const std::vector<double> b = rhsFor(n, 8);
+    ASSERT_EQ(k.factorize(), 0);
+    EXPECT_EQ(k.info[3], need) << "the trial's factors";
+    EXPECT_LE(backwardError(t, t.val, k.solve(b), b), 1e-12);
+    std::vector<double> shifted(t.val);
+    for (int e = 0; e < t.ne(); ++e)
+        if (t.row[e] == t.col[e]) shifted[e] = 4.5 + (e % 7) * 0.1;
+    ASSERT_EQ(k.factorize(shifted), 0);
+    EXPECT_LE(backwardError(t, shifted, k.solve(b), b), 1e-12);
+}
+
 TEST(Ma48Kernel, SumsDuplicateEntries)
 {
     // [[2, 1], [0, 3]] given with (1,1) split into 1.5 + 0.5.
@@ -274,6 +308,30 @@ TEST(Ma48Kernel, SumsDuplicateEntries)
     const std::vector<double> x = k.solve({4.0, 3.0});
     EXPECT_NEAR(x[0], 1.5, 1e-15);
     EXPECT_NEAR(x[1], 1.0, 1e-15);
+}
+
+// Entries in any order make the same pattern as the same entries row by
+// row: the same distinct entries and duplicates, and accurate solves.
+TEST(Ma48Kernel, EntryOrderDoesNotMatter)
+{
+    const Triplets byRows = randomSparse(400, 3, 23);
+    Triplets shuffled = byRows;
+    std::vector<int> order(byRows.ne());
+    for (int e = 0; e < byRows.ne(); ++e) order[e] = e;
+    std::shuffle(order.begin(), order.end(), std::mt19937(29));
+    for (int e = 0; e < byRows.ne(); ++e) {
+        shuffled.row[e] = byRows.row[order[e]];
+        shuffled.col[e] = byRows.col[order[e]];
+        shuffled.val[e] = byRows.val[order[e]];
+    }
+    Ma48 a(byRows), b(shuffled);
+    ASSERT_EQ(a.analyse(), 0);
+    ASSERT_EQ(b.analyse(), 0);
+    EXPECT_EQ(b.info[4], a.info[4]) << "distinct entries";
+    EXPECT_EQ(b.info[5], a.info[5]) << "duplicates";
+    ASSERT_EQ(b.factorize(), 0);
+    const std::vector<double> rhs = rhsFor(400, 4);
+    EXPECT_LE(backwardError(shuffled, shuffled.val, b.solve(rhs), rhs), 1e-12);
 }
 
 TEST(Ma48Kernel, CopiedArraysFactorizeAndSolveOnTheirOwn)
@@ -383,14 +441,20 @@ TEST(Ma48Kernel, ReportsSingularMatrices)
         EXPECT_NEAR(x[0], 1.0, 1e-14);
         EXPECT_NEAR(x[1], 1.0, 1e-14);
     }
-    // A pivot below the absolute tolerance counts as zero.
-    Triplets d;
-    d.n = 1;
-    d.add(0, 0, 1e-9);
-    Ma48 k(d);
-    k.cntl[3] = 1e-8;
-    ASSERT_GE(k.analyse(), 0);
-    EXPECT_EQ(k.factorize(), -5);
+    // A pivot below the absolute tolerance counts as zero: the test is on the
+    // unscaled pivot (the row scaling makes every pivot here 1), by each method.
+    for (const int method : {1, 3}) {
+        Triplets d;
+        d.n = 2;
+        d.add(0, 0, 1e-9);
+        d.add(1, 1, 2e-8);
+        Ma48 k(d, 20, method);
+        k.cntl[3] = 1e-8;
+        ASSERT_GE(k.analyse(), 0) << "method " << method;
+        EXPECT_EQ(k.factorize(), -5) << "method " << method;
+        k.cntl[3] = 5e-10;
+        ASSERT_EQ(k.factorize(), 0) << "method " << method << ": both pivots above 5e-10";
+    }
 }
 
 TEST(Ma48Kernel, ShortStorageAsksForMore)
