@@ -116,8 +116,14 @@ int runAnalyze(AnalyzeOptions& o)
     if (!par.mpi) par.jobs = o.jobs;
     const bool reports = par.reports();
     std::unique_ptr<OutputFile> svgFile;
-    if (!o.svgPath.empty() && reports)
-        svgFile = std::make_unique<OutputFile>(o.svgPath, std::vector<std::string>{o.path, o.weightsPath});
+    auto openSvg = [&] { svgFile = std::make_unique<OutputFile>(o.svgPath, std::vector<std::string>{o.path, o.weightsPath}); };
+    if (!o.svgPath.empty() && reports) {
+        openSvg();  // a path that cannot be written is refused before the work
+        // Under MPI the file is made again once every block is in: a rank
+        // killed meanwhile (mpirun then kills the others at once) leaves no
+        // temporary behind.
+        if (par.mpi) svgFile.reset();
+    }
     const std::string name = o.path == "-" ? "<stdin>" : o.path;
     qoio::CsvMatrix gains = qoio::readCsvFile(o.path);
     if (!o.weightsPath.empty()) o.analysis.weights = readWeights(o.weightsPath);
@@ -138,6 +144,7 @@ int runAnalyze(AnalyzeOptions& o)
     GainAnalysisResult r = runGainAnalysis(gains, o.analysis);
     if (!reports) return kExitUsable;
     if (!o.json && par.mpi) head();
+    if (!o.svgPath.empty() && !svgFile) openSvg();
 
     if (o.json) {
         writeJson(std::cout, gains, o, r);
