@@ -22,7 +22,7 @@
 // those QPs are infeasible, and the controller holds its last move.
 //
 // Usage: bench_mpc_closed_loop [--horizons 10,20,40,80] [--cvxopt PATH]
-//        [--work DIR] [--dual-tolerance T]
+//        [--work DIR] [--dual-tolerance T] [--presolve on|off]
 // (T: QpSolver's desired dual infeasibility, doqp's 1e-8 by default)
 #include <algorithm>
 #include <chrono>
@@ -268,6 +268,7 @@ int main(int argc, char** argv)
     std::vector<int> horizons = {10, 20, 40, 80};
     std::string cvxopt = "bench/peers/cvxopt_mpc.py", work = "/tmp";
     double dualTolerance = QpSettings().dualInfeasibilityTolDesired;
+    bool presolve = QpSettings().presolve;
     for (int a = 1; a + 1 < argc; a += 2) {
         const std::string key = argv[a], value = argv[a + 1];
         if (key == "--horizons") {
@@ -280,9 +281,12 @@ int main(int argc, char** argv)
             work = value;
         } else if (key == "--dual-tolerance") {
             dualTolerance = std::stod(value);
+        } else if (key == "--presolve") {
+            presolve = value != "off";
         }
     }
-    std::printf("Closed-loop MPC, %d samples per horizon; times per solve (QpSolver: update + solve)\n", steps);
+    std::printf("Closed-loop MPC, %d samples per horizon; times per solve (QpSolver: update + solve, presolve %s)\n",
+                steps, presolve ? "on" : "off");
     double median20 = NAN;
     for (int N : horizons) {
         QpProblem p = mpcProblem(N);
@@ -301,6 +305,7 @@ int main(int argc, char** argv)
         }
         QpSettings coldSettings;
         coldSettings.dualInfeasibilityTolDesired = dualTolerance;
+        coldSettings.presolve = presolve;
         const auto s0 = Clock::now();
         solver.setup(p, coldSettings);
         const double setupSeconds = std::chrono::duration<double>(Clock::now() - s0).count();
