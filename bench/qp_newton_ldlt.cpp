@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/data_folder.h"
 #include "io/qp_form.h"
 #include "io/qps_reader.h"
 #include "qp/QoQuadraticProgram.h"
@@ -29,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const std::string dataDir = std::string(QOMATH_SHARED_DATA) + "/maros-meszaros";
+std::string dataDir;
 
 double seconds(Clock::time_point a, Clock::time_point b)
 {
@@ -153,6 +154,8 @@ Row runOne(const std::string& file)
 
 int main(int argc, char** argv)
 {
+    bench_data::takeDataArgument(argc, argv);
+    dataDir = bench_data::marosMeszaros();
     std::string outName, filter;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--out")) outName = argv[++i];
