@@ -97,12 +97,14 @@ Row runOne(const std::string& file)
     std::uniform_real_distribution<double> u(-8.0, 4.0);
     Vector<double> g(m - meq);
     for (int i = 0; i < m - meq; ++i) g[i] = std::pow(10.0, u(gen));
-    Vector<double> rhs(n + m);
+    // The right-hand side made once, outside the timed part (as CHOLMOD's).
+    Vector<double> rhs(n + m), rhs0(n + m);
+    for (int i = 0; i < n + m; ++i) rhs0[i] = std::sin(1.0 + i);
     try {
         r.oursTime = median([&] {
             solver.factorize(g);
             for (int k = 0; k < 2; ++k) {
-                for (int i = 0; i < n + m; ++i) rhs[i] = std::sin(1.0 + i);
+                for (int i = 0; i < n + m; ++i) rhs[i] = rhs0[i];
                 solver.solve(rhs);
             }
         });
