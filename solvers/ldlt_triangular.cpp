@@ -73,12 +73,23 @@ void solveUnitLowerTransposed(const cholesky::Supernodal& f, const double* L, do
         const double* Ls = L + f.valueStart[s];
         if (!denseSolve(nscol, nsrow)) {
             double* xs = x + k1;
+            // The rows below gathered once for all of the supernode's columns.
+            const double* xb = work;
+            if (nscol == 1) {
+                xb = nullptr;
+            } else {
+                for (int i = 0; i < nb; ++i) work[i] = x[below[i]];
+            }
             for (int j = nscol - 1; j >= 0; --j) {
                 const double* col = Ls + static_cast<long long>(j) * nsrow;
                 double xj = xs[j];
                 for (int i = j + 1; i < nscol; ++i) xj -= col[i] * xs[i];
                 const double* lb = col + nscol;
-                for (int i = 0; i < nb; ++i) xj -= lb[i] * x[below[i]];
+                if (xb) {
+                    for (int i = 0; i < nb; ++i) xj -= lb[i] * xb[i];
+                } else {
+                    for (int i = 0; i < nb; ++i) xj -= lb[i] * x[below[i]];
+                }
                 xs[j] = xj;
             }
             continue;
