@@ -71,20 +71,12 @@ void postorder(int n, const int* parent, int* post, int* work);
 void columnCounts(int n, const int* lowerStart, const int* lowerRow, const int* parent,
                   int* colCount, int* work);
 
-// How far supernodes are relaxed by merging a child into its parent at the
-// price of explicit zeros: `blocked` merges freely, for a factorization that
-// runs every block through the BLAS; `sparse` only at a small share of zeros,
-// for one that runs its many small blocks through plain loops, where every
-// zero is work and memory.
-enum class Relaxation { blocked, sparse };
-
 // Relaxed supernodes and their row patterns, block sizes and the map by
 // which the entries of A land in L. Needs parent, colCount and the lower
 // triangle of the postordered P A P'. Returns false when the factor would
 // not fit in 32-bit positions.
 bool supernodalStructure(int n, const int* lowerStart, const int* lowerRow,
-                         const int* source, Analysis& out,
-                         Relaxation relaxation = Relaxation::blocked);
+                         const int* source, Analysis& out);
 
 // The whole symbolic step: ordering, postorder, counts and supernodes.
 // Returns false when the ordering fails or the factor is too large.
@@ -92,7 +84,7 @@ bool analyse(int n, const int* rowStart, const int* colIndex, Analysis& out);
 // The same from a given elimination order (order[p] = row eliminated at step
 // p), postordered by its elimination tree.
 bool analyseOrdered(int n, const int* rowStart, const int* colIndex, const int* order,
-                    Analysis& out, Relaxation relaxation = Relaxation::blocked);
+                    Analysis& out);
 
 // Numeric factorization of P A P' into L, with a = the values of A.
 // update: the analysis's updateSize reals; iwork: 3 nsuper + n + 2 maxRows + 1.

@@ -12,21 +12,19 @@ namespace {
 
 // Amalgamation: a child supernode is merged into its parent's group when the
 // merged block is small, or when the explicit zeros it adds stay a small
-// fraction of the block (a smaller one for sparse relaxation).
-bool shouldMerge(long long ns, long long rows, long long zeros, Relaxation relaxation)
+// fraction of the block.
+bool shouldMerge(long long ns, long long rows, long long zeros)
 {
+    if (ns <= 4) return true;
     const double size = 0.5 * double(ns) * double(ns + 1) + double(ns) * double(rows - ns);
     const double z = double(zeros) / size;
-    if (relaxation == Relaxation::sparse)
-        return (ns <= 4 && z < 0.5) || (ns <= 16 && z < 0.2) || (ns <= 48 && z < 0.1) || z < 0.05;
-    if (ns <= 4) return true;
     return (ns <= 16 && z < 0.8) || (ns <= 48 && z < 0.1) || z < 0.05;
 }
 
 } // namespace
 
 bool supernodalStructure(int n, const int* lowerStart, const int* lowerRow,
-                         const int* source, Analysis& out, Relaxation relaxation)
+                         const int* source, Analysis& out)
 {
     const std::vector<int>& parent = out.parent;
     const std::vector<int>& colCount = out.colCount;
@@ -67,7 +65,7 @@ bool supernodalStructure(int n, const int* lowerStart, const int* lowerRow,
         const long long ns = cols[f] + cols[g];
         const long long rows = cols[f] + nrows[g];
         const long long z = zeros[f] + zeros[g] + cols[f] * (rows - nrows[f]);
-        if (!shouldMerge(ns, rows, z, relaxation)) continue;
+        if (!shouldMerge(ns, rows, z)) continue;
         top[f] = g;
         groupStart[g] = f;
         cols[g] = ns;

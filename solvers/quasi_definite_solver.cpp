@@ -57,8 +57,7 @@ void QuasiDefiniteSolver::analyse(const signed char* zeroDiagonal)
 {
     std::vector<int> order(n);
     if (!ldlt::quasiDefiniteOrder(n, rowStart.data(), colIndex.data(), zeroDiagonal, order.data()) ||
-        !cholesky::analyseOrdered(n, rowStart.data(), colIndex.data(), order.data(), analysis,
-                                  cholesky::Relaxation::sparse))
+        !cholesky::analyseOrdered(n, rowStart.data(), colIndex.data(), order.data(), analysis))
         throw xmsg(6, "QuasiDefiniteSolver analyse");
     factorSign.resize(n);
     for (int p = 0; p < n; ++p) factorSign[p] = sign[analysis.perm[p]];
