@@ -53,8 +53,12 @@ double NewtonSolver::residual(const double* rhs, const double* xs, double* r, do
     // size, the row is measured normwise instead (Arioli, Demmel and Duff):
     // a row whose terms should cancel exactly is not held to a relative
     // accuracy it cannot have.
-    double xn = 0.0;
-    for (int k = 0; k < n + m; ++k) xn = std::max(xn, std::fabs(xs[k]));
+    double xn = 0.0, rn = 0.0, bn = 0.0;
+    for (int k = 0; k < n + m; ++k) {
+        xn = std::max(xn, std::fabs(xs[k]));
+        rn = std::max(rn, std::fabs(r[k]));
+        bn = std::max(bn, std::fabs(rhs[k]));
+    }
     const double floorFactor = 1000.0 * (n + m) * 2.220446049250313e-16;
     double omega = 0.0;
     for (int k = 0; k < n + m; ++k) {
@@ -65,11 +69,6 @@ double NewtonSolver::residual(const double* rhs, const double* xs, double* r, do
         if (denominator <= floorFactor * (rowSize + std::fabs(rhs[k]))) denominator += rowSize;
         const double w = denominator > 0.0 ? e / denominator : HUGE_VAL;
         if (!(w <= omega)) omega = w;  // a NaN is the worst
-    }
-    double rn = 0.0, bn = 0.0;
-    for (int k = 0; k < n + m; ++k) {
-        rn = std::max(rn, std::fabs(r[k]));
-        bn = std::max(bn, std::fabs(rhs[k]));
     }
     const double nscale = matrixNorm * xn + bn;
     normwise = nscale > 0.0 ? rn / nscale : (rn > 0.0 ? HUGE_VAL : 0.0);
@@ -106,13 +105,18 @@ void NewtonSolver::solve(Vector<double>& rhsVector)
 {
     const char* text = "NewtonSolver solve";
     if (rhsVector.getSize() != n + m) throw xmsg(5, text);
-    const Vector<double> rhsCopy(rhsVector);  // contiguous
-    const double* rhs = rhsCopy.getData();
+    {
+        const double* in = rhsVector.getData();
+        const int stride = rhsVector.stride;
+        for (int k = 0; k < n + m; ++k) rhsWork[k] = in[k * stride];  // contiguous
+    }
+    const double* rhs = rhsWork.data();
     const bool mustBeAccurate = solvesSinceFactorize == 0;
     ++solvesSinceFactorize;
     double bestNormwise = HUGE_VAL;
     double bestOmega = refinedSolve(rhs, bestNormwise);
-    std::vector<double> best(x);
+    std::vector<double>& best = bestX;
+    best = x;
     auto keepIfBetter = [&](double omega, double normwise) {
         if (!(omega < bestOmega)) return false;
         bestOmega = omega;

@@ -120,6 +120,8 @@ void NewtonSolver::assemble(const SparseMatrix<double>& Q, const SparseMatrix<do
         scaleWork.assign(n + m, 0.0);
         work2.assign(n + m, 0.0);
         res2.assign(n + m, 0.0);
+        rhsWork.assign(n + m, 0.0);
+        bestX.assign(n + m, 0.0);
     }
 
     // Row sums of |M| without g: |Q| and |C'| on the primal rows, |C| below.

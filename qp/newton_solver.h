@@ -130,7 +130,7 @@ private:
     std::vector<double> g;             // by row of C (0 on equalities)
     std::vector<double> work, y, x, res;
     mutable std::vector<double> scaleWork;
-    std::vector<double> work2, res2;
+    std::vector<double> work2, res2, rhsWork, bestX;
     QuasiDefiniteSolver ldlt;
     PivotingFactorization pivoting;  // for the iterations the fixed order cannot serve
     bool usePivoting = false;

@@ -5,7 +5,8 @@
 // of A, then the updates of every earlier supernode d with rows among s's
 // columns: C = L(d: rows from s's first column down) D_d L(d: rows in s's
 // columns)', one DGEMM per chunk of d's columns against a copy of the rows
-// in s's columns scaled by d's pivots. Then s's block is factorized by
+// in s's columns scaled by d's pivots (a small update by plain loops, column
+// by column of d, straight into s's block). Then s's block is factorized by
 // factorizePanel. The sizes of the pivots (what went into each, in
 // magnitude) are accumulated next to the updates for the pivot rule.
 #include <algorithm>
@@ -57,15 +58,22 @@ int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& r
             const double* Ld0 = L + f.valueStart[d];
             const double* Ld = Ld0 + p1;
 
-            if (ndcol == 1) {
-                const double dd = Ld0[0];
-                const double ad = std::fabs(dd);
-                for (int j = 0; j < ndrow1; ++j) {
-                    const double lj = Ld[j] * dd;
-                    const int row = drows[p1 + j];
-                    size[row] += Ld[j] * Ld[j] * ad;
-                    double* col = Ls + static_cast<long long>(map[row]) * nsrow;
-                    for (int i = j; i < ndrow2; ++i) col[map[drows[p1 + i]]] -= Ld[i] * lj;
+            if (static_cast<long long>(ndcol) * ndrow1 * ndrow2 < kDenseUpdateFlops) {
+                // Column by column of d, straight into s's block.
+                for (int i = 0; i < ndrow2; ++i) relative[i] = map[drows[p1 + i]];
+                for (int t = 0; t < ndcol; ++t) {
+                    const long long at = static_cast<long long>(t) * ndrow;
+                    const double dt = Ld0[at + t];
+                    const double adt = std::fabs(dt);
+                    const double* lt = Ld + at;
+                    for (int j = 0; j < ndrow1; ++j) {
+                        const double l = lt[j];
+                        size[drows[p1 + j]] += l * l * adt;
+                        const double lj = l * dt;
+                        if (lj == 0.0) continue;
+                        double* col = Ls + static_cast<long long>(relative[j]) * nsrow;
+                        for (int i = j; i < ndrow2; ++i) col[relative[i]] -= lt[i] * lj;
+                    }
                 }
             } else {
                 // update = L(d: p1.., :) D_d L(d: p1..p2, :)', by chunks of columns.

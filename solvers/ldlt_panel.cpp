@@ -1,7 +1,7 @@
 // Dense LDL' of one supernode's block without pivoting, with the signed
 // pivot rule: panels of kPanelWidth columns are factorized column by
 // column, and each panel updates the columns to its right by one DGEMM with
-// the panel scaled by its pivots.
+// the panel scaled by its pivots (by plain loops when that is small).
 #include <algorithm>
 #include <cmath>
 
@@ -59,6 +59,20 @@ int factorizePanel(int nsrow, int nscol, double* L, double* size, const signed c
         // Columns k1.. of every row from k1 down: A22 -= L21 D1 L21'.
         const int kb = k1 - k0;
         const int rows = nsrow - k1, cols = nscol - k1;
+        if (static_cast<long long>(kb) * rows * cols < kDenseUpdateFlops) {
+            // The lower trapezoid only, by plain loops.
+            for (int t = 0; t < kb; ++t) {
+                const double* cl = L + (k0 + t) * ld + k1;
+                const double dt = L[(k0 + t) * ld + k0 + t];
+                for (int c = 0; c < cols; ++c) {
+                    const double lcd = cl[c] * dt;
+                    if (lcd == 0.0) continue;
+                    double* cc = L + (k1 + c) * ld + k1;
+                    for (int i = c; i < rows; ++i) cc[i] -= cl[i] * lcd;
+                }
+            }
+            continue;
+        }
         for (int t = 0; t < kb; ++t) {
             const double* cl = L + (k0 + t) * ld + k1;
             const double dt = L[(k0 + t) * ld + k0 + t];

@@ -36,6 +36,12 @@ bool quasiDefiniteOrder(int n, const int* rowStart, const int* colIndex,
 // and the width of the panels of a supernode's own factorization.
 enum { kUpdateChunk = 64, kPanelWidth = 16 };
 
+// A BLAS call costs a lock and its own set-up (tens to hundreds of ns), more
+// than the arithmetic of a small block: supernodes below these sizes are
+// solved, and updates below kDenseUpdateFlops multiply-adds are applied, by
+// plain loops.
+enum { kDenseSolveColumns = 8, kDenseSolveEntries = 2048, kDenseUpdateFlops = 8192 };
+
 // Dense LDL' of one supernode's nsrow x nscol block (column-major, leading
 // dimension nsrow) in place: the diagonal block and the rows below it.
 // size[0..nscol) holds the sizes of the supernode's pivots so far and is

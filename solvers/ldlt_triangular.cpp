@@ -1,11 +1,22 @@
 // The solves with the supernodal LDL' factor, in place, in factor order:
-// each supernode's unit diagonal block by DTRSV, its rows below by DGEMV
-// through a gathered work vector, and the pivots on the blocks' diagonals.
+// each supernode's unit diagonal block and its rows below, and the pivots on
+// the blocks' diagonals. A supernode big enough to pay for a BLAS call goes
+// through DTRSV and DGEMV (its rows below through a gathered work vector);
+// the many small ones of a sparse factor go through plain loops.
 #include "kernels/blas_lapack.h"
 #include "solvers/ldlt_supernodal.h"
 
 namespace QoMathLA {
 namespace ldlt {
+
+namespace {
+
+bool denseSolve(int nscol, int nsrow)
+{
+    return nscol >= kDenseSolveColumns && static_cast<long long>(nscol) * nsrow >= kDenseSolveEntries;
+}
+
+} // namespace
 
 void solveUnitLower(const cholesky::Supernodal& f, const double* L, double* x, double* work)
 {
@@ -18,9 +29,16 @@ void solveUnitLower(const cholesky::Supernodal& f, const double* L, double* x, d
         const int nb = nsrow - nscol;
         const int* below = f.rows + f.rowStart[s] + nscol;
         const double* Ls = L + f.valueStart[s];
-        if (nscol == 1) {
-            const double xk = x[k1];
-            for (int i = 0; i < nb; ++i) x[below[i]] -= Ls[1 + i] * xk;
+        if (!denseSolve(nscol, nsrow)) {
+            double* xs = x + k1;
+            for (int j = 0; j < nscol; ++j) {
+                const double* col = Ls + static_cast<long long>(j) * nsrow;
+                const double xj = xs[j];
+                if (xj == 0.0) continue;
+                for (int i = j + 1; i < nscol; ++i) xs[i] -= col[i] * xj;
+                const double* lb = col + nscol;
+                for (int i = 0; i < nb; ++i) x[below[i]] -= lb[i] * xj;
+            }
             continue;
         }
         DTRSV("L", 1, "N", 1, "U", 1, &nscol, Ls, &nsrow, x + k1, &inc);
@@ -53,10 +71,27 @@ void solveUnitLowerTransposed(const cholesky::Supernodal& f, const double* L, do
         const int nb = nsrow - nscol;
         const int* below = f.rows + f.rowStart[s] + nscol;
         const double* Ls = L + f.valueStart[s];
-        if (nscol == 1) {
-            double xk = x[k1];
-            for (int i = 0; i < nb; ++i) xk -= Ls[1 + i] * x[below[i]];
-            x[k1] = xk;
+        if (!denseSolve(nscol, nsrow)) {
+            double* xs = x + k1;
+            // The rows below gathered once for all of the supernode's columns.
+            const double* xb = work;
+            if (nscol == 1) {
+                xb = nullptr;
+            } else {
+                for (int i = 0; i < nb; ++i) work[i] = x[below[i]];
+            }
+            for (int j = nscol - 1; j >= 0; --j) {
+                const double* col = Ls + static_cast<long long>(j) * nsrow;
+                double xj = xs[j];
+                for (int i = j + 1; i < nscol; ++i) xj -= col[i] * xs[i];
+                const double* lb = col + nscol;
+                if (xb) {
+                    for (int i = 0; i < nb; ++i) xj -= lb[i] * xb[i];
+                } else {
+                    for (int i = 0; i < nb; ++i) xj -= lb[i] * x[below[i]];
+                }
+                xs[j] = xj;
+            }
             continue;
         }
         if (nb > 0) {
