@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "containers/Vector.h"
 
@@ -21,7 +23,12 @@ public:
     // The first ipNNNNNNNN.dat in `folder` that does not exist yet, from the
     // next value of ipLogCounter on, created exclusively.
     static NodeLog inFolder(const std::string& folder);
-    NodeLog(NodeLog&& other) noexcept : file(other.file), name(std::move(other.name)) { other.file = nullptr; }
+    NodeLog(NodeLog&& other) noexcept
+        : file(other.file), name(std::move(other.name)), rows(std::move(other.rows)),
+          kindsText(std::move(other.kindsText)), kindsKey(std::move(other.kindsKey))
+    {
+        other.file = nullptr;
+    }
 
     ~NodeLog() { close(); }
     NodeLog(const NodeLog&) = delete;
@@ -43,8 +50,24 @@ public:
     static std::string fileName(int counter);
 
 private:
+    // The "%7.2f" text of each entry of one row, kept with the bits of the
+    // value it was made from: a node's bounds (and many of its relaxation
+    // values) repeat those of earlier nodes, so a field is formatted again
+    // only when its value changed.
+    struct RowFields {
+        static constexpr int width = 15;  // longer texts are not kept
+        std::vector<std::uint64_t> bits;
+        std::vector<char> text;           // width chars a field
+        std::vector<unsigned char> length;  // 0: not kept
+        std::string line;
+        void write(std::FILE* f, const char* label, const Vector<double>& v);
+    };
+
     std::FILE* file = nullptr;
     std::string name;
+    RowFields rows[3];      // xub, x, xlb
+    std::string kindsText;  // the "int " line of kindsKey
+    std::vector<int> kindsKey;
 };
 
 } // namespace QoMathLA

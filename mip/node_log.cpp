@@ -2,6 +2,7 @@
 #include "mip/NodeLog.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "mip/IntegerProgram.h"
 #include "qp/log_file.h"
@@ -53,16 +54,38 @@ void NodeLog::close()
     file = nullptr;
 }
 
-namespace {
-
-void writeRow(std::FILE* f, const char* label, const Vector<double>& v)
+void NodeLog::RowFields::write(std::FILE* f, const char* label, const Vector<double>& v)
 {
-    std::fputs(label, f);
-    for (int i = 0; i < v.getSize(); ++i) std::fprintf(f, "%7.2f", v[i]);
-    std::fputc('\n', f);
+    const int n = v.getSize();
+    if (static_cast<int>(bits.size()) != n) {
+        bits.assign(static_cast<size_t>(n), 0);
+        text.assign(static_cast<size_t>(n) * width, ' ');
+        length.assign(static_cast<size_t>(n), 0);
+    }
+    line.assign(label);
+    for (int i = 0; i < n; ++i) {
+        const double value = v[i];
+        std::uint64_t b;
+        std::memcpy(&b, &value, sizeof b);
+        char* kept = text.data() + static_cast<size_t>(i) * width;
+        unsigned char& len = length[static_cast<size_t>(i)];
+        if (len == 0 || bits[static_cast<size_t>(i)] != b) {
+            char field[352];  // the longest "%7.2f" of a double
+            const int k = std::snprintf(field, sizeof field, "%7.2f", value);
+            if (k < 1 || k > width) {
+                len = 0;
+                line.append(field);
+                continue;
+            }
+            std::memcpy(kept, field, static_cast<size_t>(k));
+            len = static_cast<unsigned char>(k);
+            bits[static_cast<size_t>(i)] = b;
+        }
+        line.append(kept, len);
+    }
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), f);
 }
-
-} // namespace
 
 void NodeLog::writeNode(int status, double z, const Vector<double>& ub, const Vector<double>& x,
                         const Vector<double>& lb, const Vector<int>& kinds)
@@ -72,12 +95,24 @@ void NodeLog::writeNode(int status, double z, const Vector<double>& ub, const Ve
         std::fprintf(file, "\nFeasible: z = %15.8f\n", z);
     else
         std::fputs("\nInfeasible\n", file);
-    writeRow(file, "xub ", ub);
-    writeRow(file, "x   ", x);
-    writeRow(file, "xlb ", lb);
-    std::fputs("int ", file);
-    for (int i = 0; i < kinds.getSize(); ++i) std::fprintf(file, "%7d", kinds[i]);
-    std::fputc('\n', file);
+    rows[0].write(file, "xub ", ub);
+    rows[1].write(file, "x   ", x);
+    rows[2].write(file, "xlb ", lb);
+    const int n = kinds.getSize();
+    bool same = static_cast<int>(kindsKey.size()) == n;
+    for (int i = 0; same && i < n; ++i) same = kindsKey[static_cast<size_t>(i)] == kinds[i];
+    if (!same) {
+        kindsKey.assign(static_cast<size_t>(n), 0);
+        kindsText = "int ";
+        char field[16];
+        for (int i = 0; i < n; ++i) {
+            kindsKey[static_cast<size_t>(i)] = kinds[i];
+            std::snprintf(field, sizeof field, "%7d", kinds[i]);
+            kindsText.append(field);
+        }
+        kindsText.push_back('\n');
+    }
+    std::fwrite(kindsText.data(), 1, kindsText.size(), file);
 }
 
 void NodeLog::writeBranch(int k)

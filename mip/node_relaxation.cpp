@@ -88,7 +88,10 @@ void NodeRelaxation::solve(const Vector<double>& lb, const Vector<double>& ub, d
 
     status = out.status;
     iterations = out.iterations;
-    x = out.best.iterate.w;
+    if (x.getSize() == n)
+        x.copyValues(out.best.iterate.w);  // the buffer of the earlier nodes
+    else
+        x = out.best.iterate.w;
     if (out.stopCode == qp::stopPrimalInfeasible)
         outcome = RelaxationOutcome::infeasible;
     else if (out.stopCode == qp::stopDualInfeasible)
