@@ -78,7 +78,7 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
     objectiveHistory.fill(0.0);
     std::vector<double> pinfHistory(static_cast<size_t>(historyLength)),
         dinfHistory(static_cast<size_t>(historyLength));
-    QpIterate predictor(n, m, meq), corrector(n, m, meq);
+    QpIterate predictor(n, m, meq), corrector(n, m, meq), trial(n, m, meq);
     QpBestIterate& best = out.best;
     best = QpBestIterate();
     best.iterate = x;
@@ -197,7 +197,9 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
         extractDirection(rhs, res, x, meq, predictor);
         if (dumps) dumpVector(predictor.t, "affine_t.txt");
 
-        QpIterate trial(x);
+        trial.w.copyValues(x.w);
+        trial.t.copyValues(x.t);
+        trial.lam.copyValues(x.lam);
         double aP, aD;
         maxStepToBoundary(trial, predictor, meq, aP, aD);
         takeStep(trial, predictor, aP, aD);
