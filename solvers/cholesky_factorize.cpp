@@ -63,24 +63,7 @@ int factorize(const Supernodal& f, const double* a, double* L, double* update, i
                 if (ndrow3 > 0)
                     DGEMM("N", 1, "T", 1, &ndrow3, &ndrow1, &ndcol, &one, Ld + ndrow1, &ndrow, Ld,
                           &ndrow, &zero, update + ndrow1, &ndrow2);
-                // Runs of d's rows that land on consecutive rows of s are
-                // subtracted as dense pieces of the columns.
-                int nruns = 0;
-                for (int i = 0; i < ndrow2; ++i) {
-                    relative[i] = map[drows[p1 + i]];
-                    if (i == 0 || relative[i] != relative[i - 1] + 1) runs[nruns++] = i;
-                }
-                runs[nruns] = ndrow2;
-                for (int j = 0, r = 0; j < ndrow1; ++j) {
-                    double* col = Ls + static_cast<long long>(relative[j]) * nsrow;
-                    const double* c = update + static_cast<long long>(j) * ndrow2;
-                    while (runs[r + 1] <= j) ++r;
-                    for (int q = r, i = j; q < nruns; i = runs[++q]) {
-                        double* to = col + relative[i];
-                        const double* from = c + i;
-                        for (int t = 0, len = runs[q + 1] - i; t < len; ++t) to[t] -= from[t];
-                    }
-                }
+                subtractUpdate(drows + p1, map, ndrow1, ndrow2, update, Ls, nsrow, relative, runs);
             }
 
             pos[d] = p2;

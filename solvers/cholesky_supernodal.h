@@ -90,6 +90,33 @@ bool analyseOrdered(int n, const int* rowStart, const int* colIndex, const int* 
 // update: the analysis's updateSize reals; iwork: 3 nsuper + n + 2 maxRows + 1.
 // Returns 0, or the 1-based column (in factor order) whose pivot is not
 // positive; L is then incomplete.
+// Subtracts a descendant's update from the supernode it reaches: update
+// holds column j of the ndrow2 x ndrow1 block (leading dimension ndrow2),
+// and descendant row i lands on row map[rows[i]] of the target block Ls
+// (leading dimension nsrow). Runs of rows that land on consecutive rows are
+// subtracted as dense pieces of the columns; relative and runs are
+// workspaces of ndrow2 + 1 entries.
+inline void subtractUpdate(const int* rows, const int* map, int ndrow1, int ndrow2,
+                           const double* update, double* Ls, int nsrow, int* relative, int* runs)
+{
+    int nruns = 0;
+    for (int i = 0; i < ndrow2; ++i) {
+        relative[i] = map[rows[i]];
+        if (i == 0 || relative[i] != relative[i - 1] + 1) runs[nruns++] = i;
+    }
+    runs[nruns] = ndrow2;
+    for (int j = 0, r = 0; j < ndrow1; ++j) {
+        double* col = Ls + static_cast<long long>(relative[j]) * nsrow;
+        const double* c = update + static_cast<long long>(j) * ndrow2;
+        while (runs[r + 1] <= j) ++r;
+        for (int q = r, i = j; q < nruns; i = runs[++q]) {
+            double* to = col + relative[i];
+            const double* from = c + i;
+            for (int t = 0, len = runs[q + 1] - i; t < len; ++t) to[t] -= from[t];
+        }
+    }
+}
+
 int factorize(const Supernodal& f, const double* a, double* L, double* update, int* iwork);
 
 // x <- L^-1 x and x <- L'^-1 x, in factor order. work: maxRows reals.
