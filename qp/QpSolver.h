@@ -86,7 +86,8 @@ enum class QpStatus {
 QOMATH_API const char* qpStatusName(QpStatus status);
 
 // One iteration as the observer sees it (values of the scaled problem that
-// the log's table prints; steps of the step that led to the iterate).
+// the log's table prints; steps of the step that led to the iterate, 0 at
+// iteration 0).
 struct QpIterationInfo {
     int iteration = 0;
     double primalObjective = 0.0;

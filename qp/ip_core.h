@@ -19,6 +19,7 @@
 
 #include "containers/SparseMatrix.h"
 #include "containers/Vector.h"
+#include "qp/QpSolver.h"
 #include "qp/interior_point.h"
 
 namespace QoMathLA {
@@ -27,21 +28,10 @@ namespace qp {
 class NewtonSolver;
 class QpReport;
 
-// What the observer receives once per iteration, after the measures of the
-// iterate are known and before the termination tests. The step lengths are
-// those of the step that led to this iterate (0 at iteration 0). All values
-// belong to the scaled problem.
-struct IterationInfo {
-    int iteration = 0;
-    double primalObjective = 0.0;
-    double dualObjective = 0.0;
-    double relativeMu = 0.0;
-    double primalInfeasibility = 0.0;
-    double dualInfeasibility = 0.0;
-    double stepPrimal = 0.0;
-    double stepDual = 0.0;
-};
-using IterationObserver = void (*)(const IterationInfo& info, void* context);
+// What the observer receives once per iteration (QpSolver.h), after the
+// measures of the iterate are known and before the termination tests.
+using IterationInfo = QpIterationInfo;
+using IterationObserver = QpIterationObserver;
 
 // Limits and tolerances of one run; the defaults are doqp's constants.
 struct CoreSettings {

@@ -76,21 +76,6 @@ namespace {
 void writeToStream(const char* text, void* context) { *static_cast<std::ostream*>(context) << text; }
 void writeToStandardOutput(const char* text, void*) { std::fputs(text, stdout); }
 
-void forwardIteration(const qp::IterationInfo& i, void* context)
-{
-    const QpSettings& s = *static_cast<const QpSettings*>(context);
-    QpIterationInfo info;
-    info.iteration = i.iteration;
-    info.primalObjective = i.primalObjective;
-    info.dualObjective = i.dualObjective;
-    info.relativeMu = i.relativeMu;
-    info.primalInfeasibility = i.primalInfeasibility;
-    info.dualInfeasibility = i.dualInfeasibility;
-    info.stepPrimal = i.stepPrimal;
-    info.stepDual = i.stepDual;
-    s.observer(info, s.observerContext);
-}
-
 void checkSettings(const QpSettings& s, const char* where)
 {
     if (s.maxIterations < 0) qp::refuseArgument(where, "settings.maxIterations", "negative");
@@ -409,8 +394,8 @@ const QpResult& QpSolver::solve()
     core.primalInfeasibilityTolRequired = s.settings.primalInfeasibilityTolRequired;
     core.dualInfeasibilityTolRequired = s.settings.dualInfeasibilityTolRequired;
     if (s.settings.observer) {
-        core.observer = forwardIteration;
-        core.observerContext = &s.settings;
+        core.observer = s.settings.observer;
+        core.observerContext = s.settings.observerContext;
     }
 
     qp::QpIterate warm;
