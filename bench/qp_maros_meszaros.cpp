@@ -30,6 +30,7 @@
 #include "io/qps_reader.h"
 #include "qp/QoQuadraticProgram.h"
 #include "qp/interior_point.h"
+#include "support/qps_published.h"
 
 using namespace QoMathLA;
 using Clock = std::chrono::steady_clock;
@@ -41,36 +42,6 @@ std::string dataDir;  // <data folder>/maros-meszaros, set by main
 double seconds(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
-}
-
-// OPT of the set's table, by lower-case name without underscores.
-std::map<std::string, double> publishedOptima()
-{
-    std::map<std::string, double> opt;
-    std::ifstream in(dataDir + "/00README.QP");
-    std::string line;
-    bool table = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("NAME", 0) == 0 && line.find("OPT") != std::string::npos) {
-            table = true;
-            continue;
-        }
-        if (!table) continue;
-        std::istringstream s(line);
-        std::string name;
-        long m, n, nz, qn, qnz;
-        double value;
-        if (s >> name >> m >> n >> nz >> qn >> qnz >> value) opt[name] = value;
-    }
-    return opt;
-}
-
-std::string tableName(const std::string& file)
-{
-    std::string name;
-    for (char ch : file.substr(0, file.size() - 4))
-        if (ch != '_') name += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return name;
 }
 
 struct Problem {
@@ -166,7 +137,7 @@ struct Row {
     double objective = NAN, relError = NAN, time = NAN, perIteration = NAN, ratio = NAN;
 };
 
-Row runOne(const std::string& file, const std::map<std::string, double>& optima)
+Row runOne(const std::string& file, const std::map<std::string, qps_published::Published>& optima)
 {
     Problem p = load(file);
     Row r;
@@ -186,9 +157,9 @@ Row runOne(const std::string& file, const std::map<std::string, double>& optima)
     r.perIteration = r.time / std::max(1, r.iterations);
     std::vector<double> w(x.getData(), x.getData() + x.getSize());
     r.objective = qoio::evaluateObjective(p.form, w);
-    const auto it = optima.find(tableName(file));
+    const auto it = optima.find(qps_published::key(file));
     if (it != optima.end())
-        r.relError = std::fabs(r.objective - it->second) / std::max(1.0, std::fabs(it->second));
+        r.relError = std::fabs(r.objective - it->second.opt) / std::max(1.0, std::fabs(it->second.opt));
     r.ratio = r.perIteration / umfpackIteration(p, r.singular);
     return r;
 }
@@ -210,7 +181,7 @@ std::vector<std::string> problemFiles(const std::string& filter)
 
 int writeTable(const std::string& outName, const std::string& filter)
 {
-    const std::map<std::string, double> optima = publishedOptima();
+    const std::map<std::string, qps_published::Published> optima = qps_published::table(dataDir);
     std::FILE* out = outName.empty() ? stdout : std::fopen(outName.c_str(), "w");
     if (!out) {
         std::perror(outName.c_str());

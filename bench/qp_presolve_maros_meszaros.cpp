@@ -31,6 +31,7 @@
 #include "qp/QpSolver.h"
 #include "qp/presolve/QpPresolve.h"
 #include "support/qp_problem_solve.h"
+#include "support/qps_published.h"
 
 using namespace QoMathLA;
 using Clock = std::chrono::steady_clock;
@@ -40,35 +41,6 @@ namespace {
 double seconds(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
-}
-
-std::map<std::string, double> publishedOptima(const std::string& dir)
-{
-    std::map<std::string, double> opt;
-    std::ifstream in(dir + "/00README.QP");
-    std::string line;
-    bool table = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("NAME", 0) == 0 && line.find("OPT") != std::string::npos) {
-            table = true;
-            continue;
-        }
-        if (!table) continue;
-        std::istringstream s(line);
-        std::string name;
-        long m, n, nz, qn, qnz;
-        double value;
-        if (s >> name >> m >> n >> nz >> qn >> qnz >> value) opt[name] = value;
-    }
-    return opt;
-}
-
-std::string tableName(const std::string& file)
-{
-    std::string name;
-    for (char ch : file.substr(0, file.size() - 4))
-        if (ch != '_') name += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return name;
 }
 
 struct Run {
@@ -125,7 +97,7 @@ Run solveWith(const QpProblem& p, bool presolve, double opt, double tolerance, Q
 
 int writeTable(const std::string& dir, const std::string& outName, const std::string& filter)
 {
-    const std::map<std::string, double> optima = publishedOptima(dir);
+    const std::map<std::string, qps_published::Published> optima = qps_published::table(dir);
     std::vector<std::string> files;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
@@ -149,15 +121,15 @@ int writeTable(const std::string& dir, const std::string& outName, const std::st
     int ratios = 0, speeds = 0;
     std::vector<std::string> failures;
     for (const std::string& file : files) {
-        const auto it = optima.find(tableName(file));
+        const auto it = optima.find(qps_published::key(file));
         if (it == optima.end()) continue;
         const std::string name = file.substr(0, file.size() - 4);
         const QpProblem p = qoio::toQpProblem(qoio::readQpsFile(dir + "/" + file));
         // the published optimum of HUESTIS is imprecise (about 6.5e-6)
         const double tolerance = name == "HUESTIS" ? 1e-5 : 1e-6;
         QpPresolveInfo none, info;
-        const Run off = solveWith(p, false, it->second, tolerance, none);
-        const Run on = solveWith(p, true, it->second, tolerance, info);
+        const Run off = solveWith(p, false, it->second.opt, tolerance, none);
+        const Run on = solveWith(p, true, it->second.opt, tolerance, info);
         ++total;
         good0 += off.ok;
         good += on.ok;

@@ -16,6 +16,7 @@
 #include "presolve/presolve_cases.h"
 #include "qp/QpSolver.h"
 #include "support/qp_problem_solve.h"
+#include "support/qps_published.h"
 
 using namespace QoMathLA;
 
@@ -200,46 +201,24 @@ TEST(QpSolverPresolve, UnboundedReducedProblemGivesACertificateOfTheProblemItsel
 // The shared problems of tests/data/maros-meszaros: with presolve at their
 // published optimum, and the same answer as without it wherever the core
 // alone solves them.
-std::map<std::string, double> publishedOptima()
-{
-    std::map<std::string, double> opt;
-    std::ifstream in(std::string(QOMATH_TEST_DATA) + "/maros-meszaros/00README.QP");
-    std::string line;
-    bool table = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("NAME", 0) == 0 && line.find("OPT") != std::string::npos) {
-            table = true;
-            continue;
-        }
-        if (!table) continue;
-        std::istringstream s(line);
-        std::string name;
-        long m, n, nz, qn, qnz;
-        double value;
-        if (s >> name >> m >> n >> nz >> qn >> qnz >> value) opt[name] = value;
-    }
-    return opt;
-}
-
 TEST(QpSolverPresolve, SharedProblemsReachTheirPublishedOptimumWithAndWithoutPresolve)
 {
     const char* files[] = {"CVXQP1_S", "DUAL1", "DUALC1", "HS21", "HS35MOD", "HS51", "HS53", "HS76", "LOTSCHD",
                            "QAFIRO", "QBORE3D", "QFORPLAN", "QGROW22", "QPILOTNO", "QRECIPE", "QSCORPIO", "QSCSD6",
                            "TAME", "YAO", "ZECEVIC2"};
-    const std::map<std::string, double> optima = publishedOptima();
+    const std::map<std::string, qps_published::Published> optima =
+        qps_published::table(std::string(QOMATH_TEST_DATA) + "/maros-meszaros");
     int changed = 0;
     for (const char* f : files) {
         SCOPED_TRACE(f);
-        std::string key;
-        for (const char* c = f; *c; ++c)
-            if (*c != '_') key += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        const std::string key = qps_published::key(std::string(f) + ".QPS");
         const auto it = optima.find(key);
         ASSERT_NE(it, optima.end()) << "no published optimum for " << key;
         const QpProblem p =
             qoio::toQpProblem(qoio::readQpsFile(std::string(QOMATH_TEST_DATA) + "/maros-meszaros/" + f + ".QPS"));
         const QpResult on = solveWith(p, true);
         ASSERT_TRUE(usable(on)) << "with presolve: " << qpStatusName(on.status) << "\n" << on.presolve.summary;
-        EXPECT_LE(relative(on.objective, it->second), 1e-6) << "objective " << on.objective << ", published " << it->second;
+        EXPECT_LE(relative(on.objective, it->second.opt), 1e-6) << "objective " << on.objective << ", published " << it->second.opt;
         EXPECT_LE(kkt(p, on).primal, 1e-8) << kkt(p, on).text();
         EXPECT_LE(kkt(p, on).dualSign, 1e-8) << kkt(p, on).text();
         changed += on.presolve.reducedRows < p.rows() || on.presolve.reducedColumns < p.variables();
