@@ -1,14 +1,13 @@
 #include "qp_run.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <tuple>
 
 #include <iostream>
 
 #include "model/qp_form.h"
+#include "model/qp_problem_form.h"
 #include "output_file.h"
 #include "tool_error.h"
 
@@ -19,34 +18,6 @@ namespace qomath_tool {
 namespace {
 
 constexpr double infinity = 1e20;  // the readers' and the solver's "no limit"
-
-// Compressed columns from triplets (duplicates summed); with upperOnly only
-// the entries on or above the diagonal.
-CscMatrix compress(int rows, int cols, const qoio::Triplets& t, double scale, bool upperOnly)
-{
-    std::vector<std::tuple<int, int, double>> e;
-    for (size_t k = 0; k < t.size(); ++k)
-        if (!upperOnly || t.row[k] <= t.col[k]) e.emplace_back(t.col[k], t.row[k], scale * t.value[k]);
-    std::sort(e.begin(), e.end(), [](const auto& a, const auto& b) {
-        return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) < std::get<0>(b) : std::get<1>(a) < std::get<1>(b);
-    });
-    CscMatrix a;
-    a.rows = rows;
-    a.cols = cols;
-    a.colStart.assign(static_cast<size_t>(cols) + 1, 0);
-    for (size_t k = 0; k < e.size(); ++k) {
-        const int j = std::get<0>(e[k]), i = std::get<1>(e[k]);
-        if (k > 0 && std::get<0>(e[k - 1]) == j && std::get<1>(e[k - 1]) == i) {
-            a.values.back() += std::get<2>(e[k]);
-            continue;
-        }
-        a.rowIndex.push_back(i);
-        a.values.push_back(std::get<2>(e[k]));
-        ++a.colStart[static_cast<size_t>(j) + 1];
-    }
-    for (int j = 0; j < cols; ++j) a.colStart[static_cast<size_t>(j) + 1] += a.colStart[static_cast<size_t>(j)];
-    return a;
-}
 
 void writeTo(const char* text, void* stream) { std::fputs(text, static_cast<std::FILE*>(stream)); }
 
@@ -93,23 +64,9 @@ QpRunResult runQp(const qoio::QpModel& model, const QpRunOptions& options)
     QpRunResult out;
     const int m = model.numRows(), n = model.numCols();
     if (n == 0) throw UsageError("the problem has no columns");
-    const double sign = model.maximize ? -1.0 : 1.0;  // a maximum is the minimum of the negation
-
-    QpProblem p;
-    p.P = compress(n, n, model.Q, sign, true);
-    p.A = compress(m, n, model.A, 1.0, false);
-    p.q.resize(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j) p.q[static_cast<size_t>(j)] = sign * model.c[static_cast<size_t>(j)];
-    p.c0 = sign * model.c0;
-    p.l = model.rowLower;
-    p.u = model.rowUpper;
-    p.lb = model.colLower;
-    p.ub = model.colUpper;
-    for (int j = 0; j < n; ++j)
-        if (model.isSemiContinuous[static_cast<size_t>(j)]) {  // relaxed to [min(lo, 0), max(up, 0)]
-            p.lb[static_cast<size_t>(j)] = std::min(p.lb[static_cast<size_t>(j)], 0.0);
-            p.ub[static_cast<size_t>(j)] = std::max(p.ub[static_cast<size_t>(j)], 0.0);
-        }
+    // A maximum is the minimum of the negation; limits at or beyond 1e20
+    // are none (model/qp_problem_form.h).
+    const QpProblem p = qoio::toQpProblem(model, infinity);
 
     // What the solver reads: an equality per l = u, a row per finite side
     // otherwise (before its presolve).
