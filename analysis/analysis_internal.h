@@ -47,6 +47,32 @@ QO_ANALYSIS_INTERNAL void subsetOfRank(int n, int k, long long rank, int* c);
 // {0, ..., n-1}; the inverse of subsetOfRank.
 QO_ANALYSIS_INTERNAL long long rankOfSubset(int n, int k, const int* c);
 
+// Where a shard's walk of the candidates starts: candidate `begin` is row
+// set rowSet, column set colSet (row sets major, colSetCount column sets
+// each). rowSet and colSet are left on the subsets just before it, so that
+// the lexicographic successor steps onto it; firstRow (and, in the first
+// row set, firstCol) are the successor's "first" flags to start from.
+struct ShardStart {
+    int rowSet = 0, colSet = 0;
+    int firstRow = 1, firstCol = 1;
+};
+inline ShardStart shardStart(int m, int n, int k, long long begin, int colSetCount, int* rowSet,
+                             int* colSet)
+{
+    ShardStart at;
+    at.rowSet = static_cast<int>(begin / colSetCount);
+    at.colSet = static_cast<int>(begin % colSetCount);
+    if (at.rowSet > 0) {
+        subsetOfRank(m, k, at.rowSet - 1, rowSet);
+        at.firstRow = 0;
+    }
+    if (at.colSet > 0) {
+        subsetOfRank(n, k, at.colSet - 1, colSet);
+        at.firstCol = 0;
+    }
+    return at;
+}
+
 // printAnalysis in two parts, for reports whose findings are kept
 // elsewhere: the settings and counts, then either the line that says none
 // exceeds the threshold and the closing stars, or the heading of the

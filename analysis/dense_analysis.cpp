@@ -71,23 +71,13 @@ void QoSVDAnalysis::computeAnalysis()
     singularCount = 0;
     const double zero = 1e-15;
     const long long total = end - begin;
-    // Start one row set and one column set before the shard's first
-    // candidate, so that combi154 steps onto it.
-    const int rs0 = static_cast<int>(begin / colSetCount), cs0 = static_cast<int>(begin % colSetCount);
-    int firstRow = 1;
-    if (rs0 > 0) {
-        subsetOfRank(m, k, rs0 - 1, rowSet.data());
-        firstRow = 0;
-    }
+    const ShardStart start = shardStart(m, n, k, begin, colSetCount, rowSet.data(), colSet.data());
+    int firstRow = start.firstRow;
     long long index = begin;
-    for (int rs = rs0; index < end; ++rs) {
+    for (int rs = start.rowSet; index < end; ++rs) {
         combi154(m, k, rowSet.data(), &firstRow);
-        int firstCol = 1, cs = 0;
-        if (rs == rs0 && cs0 > 0) {
-            subsetOfRank(n, k, cs0 - 1, colSet.data());
-            firstCol = 0;
-            cs = cs0;
-        }
+        const bool first = rs == start.rowSet;
+        int firstCol = first ? start.firstCol : 1, cs = first ? start.colSet : 0;
         for (; cs < colSetCount && index < end; ++cs, ++index) {
             combi154(n, k, colSet.data(), &firstCol);
             ++combinationCount;
