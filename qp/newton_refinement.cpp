@@ -12,18 +12,42 @@ namespace qp {
 
 namespace {
 
-// Refinement goes on while it gains, down to a few units of roundoff.
-const double refinementGoal = 4.0 * 2.220446049250313e-16;
+// Refinement goes on while it gains, until the componentwise backward
+// error is at most this. A direction that solves a system within a relative
+// 1e-12 of the true one is as good as a direction of a stable pivoting LU
+// (whose unrefined solves spread from 1e-16 to 1e-10 on these systems); the
+// steps that drive it down to a few units of roundoff do not change the
+// iterate beyond its own rounding.
+const double refinementGoal = 1e-12;
 
 } // namespace
 
 // res <- rhs - M x for the unsymmetric M; returns the componentwise
 // backward error max_k |res_k| / (|M| |x| + |rhs|)_k, the largest relative
-// change of the entries of M and rhs that x solves exactly.
+// change of the entries of M and rhs that x solves exactly. One pass over
+// the rows: the primal rows read C' by rows, so each row's residual and
+// scale are complete when it is measured.
 double NewtonSolver::residual(const double* rhs, const double* xs, double* r, double& normwise) const
 {
     const double* dlam = xs + n;
-    double* scale = scaleWork.data();
+    double xn = 0.0;
+    for (int k = 0; k < n + m; ++k) xn = std::max(xn, std::fabs(xs[k]));
+    // Where the componentwise scale is at roundoff level of the row's own
+    // size, the row is measured normwise instead (Arioli, Demmel and Duff):
+    // a row whose terms should cancel exactly is not held to a relative
+    // accuracy it cannot have.
+    const double floorFactor = 1000.0 * (n + m) * 2.220446049250313e-16;
+    double omega = 0.0, rn = 0.0, bn = 0.0;
+    auto measure = [&](int k, double e, double scale, double size) {
+        const double b = std::fabs(rhs[k]);
+        rn = std::max(rn, std::fabs(e));
+        bn = std::max(bn, b);
+        if (e == 0.0) return;
+        const double rowSize = size * xn;
+        if (scale <= floorFactor * (rowSize + b)) scale += rowSize;
+        const double w = scale > 0.0 ? std::fabs(e) / scale : HUGE_VAL;
+        if (!(w <= omega)) omega = w;  // a NaN is the worst
+    };
     for (int j = 0; j < n; ++j) {
         double s = rhs[j], a = std::fabs(rhs[j]);
         for (int p = q.start[j]; p < q.start[j + 1]; ++p) {
@@ -31,44 +55,24 @@ double NewtonSolver::residual(const double* rhs, const double* xs, double* r, do
             s -= t;
             a += std::fabs(t);
         }
+        for (int p = ct.start[j]; p < ct.start[j + 1]; ++p) {
+            const double u = ct.val[p] * dlam[ct.col[p]];
+            s -= u;
+            a += std::fabs(u);
+        }
         r[j] = s;
-        scale[j] = a;
+        measure(j, s, a, rowMax[j]);
     }
     for (int i = 0; i < m; ++i) {
         const double gl = g[i] * dlam[i];
         double s = rhs[n + i] - gl, a = std::fabs(rhs[n + i]) + std::fabs(gl);
-        const double li = dlam[i];
         for (int p = c.start[i]; p < c.start[i + 1]; ++p) {
             const double t = c.val[p] * xs[c.col[p]];
             s += t;
             a += std::fabs(t);
-            const double u = c.val[p] * li;
-            r[c.col[p]] -= u;
-            scale[c.col[p]] += std::fabs(u);
         }
         r[n + i] = s;
-        scale[n + i] = a;
-    }
-    // Where the componentwise scale is at roundoff level of the row's own
-    // size, the row is measured normwise instead (Arioli, Demmel and Duff):
-    // a row whose terms should cancel exactly is not held to a relative
-    // accuracy it cannot have.
-    double xn = 0.0, rn = 0.0, bn = 0.0;
-    for (int k = 0; k < n + m; ++k) {
-        xn = std::max(xn, std::fabs(xs[k]));
-        rn = std::max(rn, std::fabs(r[k]));
-        bn = std::max(bn, std::fabs(rhs[k]));
-    }
-    const double floorFactor = 1000.0 * (n + m) * 2.220446049250313e-16;
-    double omega = 0.0;
-    for (int k = 0; k < n + m; ++k) {
-        const double e = std::fabs(r[k]);
-        if (e == 0.0) continue;
-        const double rowSize = (k < n ? rowMax[k] : std::max(rowMax[k], g[k - n])) * xn;
-        double denominator = scale[k];
-        if (denominator <= floorFactor * (rowSize + std::fabs(rhs[k]))) denominator += rowSize;
-        const double w = denominator > 0.0 ? e / denominator : HUGE_VAL;
-        if (!(w <= omega)) omega = w;  // a NaN is the worst
+        measure(n + i, s, a, std::max(rowMax[n + i], g[i]));
     }
     const double nscale = matrixNorm * xn + bn;
     normwise = nscale > 0.0 ? rn / nscale : (rn > 0.0 ? HUGE_VAL : 0.0);

@@ -47,11 +47,11 @@ void NewtonSolver::assemble(const SparseMatrix<double>& Q, const SparseMatrix<do
 {
     const char* text = "NewtonSolver updateValues";
     if (!first && (C.rows != m || C.cols != n || Q.rows != n || Ct.rows != n)) throw xmsg(5, text);
-    Csr newQ = compressed(Q), newC = compressed(C);
-    const Csr ct = compressed(Ct);
-    if (!first && (newQ.col != q.col || newC.col != c.col)) throw xmsg(5, text);
+    Csr newQ = compressed(Q), newC = compressed(C), newCt = compressed(Ct);
+    if (!first && (newQ.col != q.col || newC.col != c.col || newCt.col != ct.col)) throw xmsg(5, text);
     q = std::move(newQ);
     c = std::move(newC);
+    ct = std::move(newCt);
 
     if (first) {
         boundColumn.assign(m, -1);
@@ -117,7 +117,6 @@ void NewtonSolver::assemble(const SparseMatrix<double>& Q, const SparseMatrix<do
         y.assign(order, 0.0);
         x.assign(n + m, 0.0);
         res.assign(n + m, 0.0);
-        scaleWork.assign(n + m, 0.0);
         work2.assign(n + m, 0.0);
         res2.assign(n + m, 0.0);
         rhsWork.assign(n + m, 0.0);

@@ -45,7 +45,8 @@ class NewtonSolver {
 public:
     // Refinement drives the componentwise backward error on the unsymmetric
     // M above, max_k |rhs - M x|_k / (|M| |x| + |rhs|)_k (rows at roundoff
-    // level measured normwise), down while it falls by half per step. A
+    // level measured normwise), down to 1e-12 while it falls by half per
+    // step. A
     // solve is accurate when the normwise backward error
     // ||rhs - M x||_inf / (||M||_inf ||x||_inf + ||rhs||_inf) is at most
     // accuracyTolerance; failing that, the factorization is repeated with
@@ -116,7 +117,7 @@ private:
     double refinedSolve(const double* rhs, double& normwise);
 
     int n = 0, m = 0, meq = 0;
-    Csr q, c;                          // the whole system, for refinement
+    Csr q, c, ct;                      // the whole system, for refinement
     std::vector<int> kept;             // rows of C in the factorized matrix
     std::vector<int> rowPosition;      // per row: its row in K, -1 if eliminated
     std::vector<int> boundColumn;      // per row: column of an eliminated row, -1 if none
@@ -129,7 +130,6 @@ private:
     std::vector<double> rowMax;        // largest entry of each row of M without g
     std::vector<double> g;             // by row of C (0 on equalities)
     std::vector<double> work, y, x, res;
-    mutable std::vector<double> scaleWork;
     std::vector<double> work2, res2, rhsWork, bestX;
     QuasiDefiniteSolver ldlt;
     PivotingFactorization pivoting;  // for the iterations the fixed order cannot serve
