@@ -30,8 +30,13 @@ const double refinementGoal = 1e-12;
 double NewtonSolver::residual(const double* rhs, const double* xs, double* r, double& normwise) const
 {
     const double* dlam = xs + n;
-    double xn = 0.0;
-    for (int k = 0; k < n + m; ++k) xn = std::max(xn, std::fabs(xs[k]));
+    // probe stays 0 unless some entry of x, or later of the residual, is
+    // not finite (0 * inf and 0 * NaN are NaN): max() alone would skip a NaN.
+    double xn = 0.0, probe = 0.0;
+    for (int k = 0; k < n + m; ++k) {
+        xn = std::max(xn, std::fabs(xs[k]));
+        probe += 0.0 * xs[k];
+    }
     // Where the componentwise scale is at roundoff level of the row's own
     // size, the row is measured normwise instead (Arioli, Demmel and Duff):
     // a row whose terms should cancel exactly is not held to a relative
@@ -40,13 +45,14 @@ double NewtonSolver::residual(const double* rhs, const double* xs, double* r, do
     double omega = 0.0, rn = 0.0, bn = 0.0;
     auto measure = [&](int k, double e, double scale, double size) {
         const double b = std::fabs(rhs[k]);
+        probe += 0.0 * e;
         rn = std::max(rn, std::fabs(e));
         bn = std::max(bn, b);
         if (e == 0.0) return;
         const double rowSize = size * xn;
         if (scale <= floorFactor * (rowSize + b)) scale += rowSize;
         const double w = scale > 0.0 ? std::fabs(e) / scale : HUGE_VAL;
-        if (!(w <= omega)) omega = w;  // a NaN is the worst
+        omega = std::max(omega, w);
     };
     for (int j = 0; j < n; ++j) {
         double s = rhs[j], a = std::fabs(rhs[j]);
@@ -76,7 +82,10 @@ double NewtonSolver::residual(const double* rhs, const double* xs, double* r, do
     }
     const double nscale = matrixNorm * xn + bn;
     normwise = nscale > 0.0 ? rn / nscale : (rn > 0.0 ? HUGE_VAL : 0.0);
-    if (!(rn == rn) || !(xn == xn)) normwise = HUGE_VAL;
+    if (probe != 0.0 || !(probe == probe)) {  // a non-finite x or residual is the worst
+        normwise = HUGE_VAL;
+        return HUGE_VAL;
+    }
     return omega;
 }
 

@@ -165,6 +165,41 @@ TEST(NewtonSolver, NewValuesOnTheSamePattern)
     EXPECT_THROW(solver.updateValues(o.Q, o.C, o.C.transpose()), xmsg);
 }
 
+// A right-hand side with a NaN (or an infinity) has no accurate direction:
+// the first solve after a factorization refuses it, a later one reports
+// the worst backward error instead of measuring only the finite rows.
+TEST(NewtonSolver, NonFiniteRightHandSideIsNeverAccurate)
+{
+    const DenseQp p = randomQp(10, 2, 4, 5, 0.5, 17);
+    SparseQp s(p);
+    NewtonSolver solver(s.Q, s.C, s.C.transpose(), p.meq);
+    solver.analyse();
+    Vector<double> gIneq(p.m - p.meq);
+    gIneq.fill(1.0);
+    const int N = p.n + p.m;
+    const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity()};
+    for (double value : bad) {
+        for (int where : {0, N - 1}) {  // a primal row, a constraint row
+            solver.factorize(gIneq);
+            Vector<double> rhs(N);
+            for (int i = 0; i < N; ++i) rhs[i] = std::sin(1.0 + i);
+            rhs[where] = value;
+            Vector<double> first = rhs;
+            EXPECT_THROW(solver.solve(first), xmsg) << "value " << value << " in row " << where;
+            solver.factorize(gIneq);
+            Vector<double> good(N);
+            for (int i = 0; i < N; ++i) good[i] = std::sin(1.0 + i);
+            solver.solve(good);
+            EXPECT_LE(solver.normwiseBackwardError(), N * eps);
+            solver.solve(rhs);
+            EXPECT_FALSE(solver.backwardError() <= 1.0)
+                << "value " << value << " in row " << where << ": backward error "
+                << solver.backwardError() << ", expected the worst";
+            EXPECT_FALSE(solver.normwiseBackwardError() <= 1.0);
+        }
+    }
+}
+
 // min sum 1/2 x^2 - x subject to sum x <= 100, x >= 0: the row over all
 // variables goes last in the order, and the problem solves at n = 1e5 with
 // x_j = 100 / n (the multiplier of the row is 1 - 100 / n).
