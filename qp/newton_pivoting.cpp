@@ -29,7 +29,8 @@ void PivotingFactorization::release()
 }
 
 bool PivotingFactorization::factorize(int order, const std::vector<int>& start,
-                                      const std::vector<int>& col, const std::vector<double>& v)
+                                      const std::vector<int>& col, const std::vector<double>& v,
+                                      const std::vector<int>& fillOrder)
 {
     if (numeric) {
         klu_numeric* k = static_cast<klu_numeric*>(numeric);
@@ -76,7 +77,16 @@ bool PivotingFactorization::factorize(int order, const std::vector<int>& start,
         klu_common* c = new klu_common;
         klu_defaults(c);
         settings = c;
-        symbolic = klu_analyze(n, colStart.data(), rowIndex.data(), c);
+        // The quasi-definite factorization's fill-reducing order, given to
+        // KLU for its columns and as the rows' starting order: no second
+        // ordering of the same pattern, and partial pivoting only moves rows
+        // where the values ask for it.
+        if (static_cast<int>(fillOrder.size()) == n) {
+            std::vector<int> p(fillOrder), q(fillOrder);
+            symbolic = klu_analyze_given(n, colStart.data(), rowIndex.data(), p.data(), q.data(), c);
+        } else {
+            symbolic = klu_analyze(n, colStart.data(), rowIndex.data(), c);
+        }
         if (!symbolic) return false;
     }
     for (int q = 0; q < colStart[n]; ++q) values[q] = v[source[q]];

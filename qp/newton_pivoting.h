@@ -21,9 +21,11 @@ public:
     ~PivotingFactorization() { release(); }
 
     // K of the given order and upper pattern with these values; false when
-    // the matrix is singular or the factorization fails.
+    // the matrix is singular or the factorization fails. fillOrder (order
+    // entries, fillOrder[k] = the k-th row and column eliminated) is used
+    // instead of a new fill-reducing order when given at the first call.
     bool factorize(int order, const std::vector<int>& start, const std::vector<int>& col,
-                   const std::vector<double>& values);
+                   const std::vector<double>& values, const std::vector<int>& fillOrder = {});
     // x <- K^-1 x with the last successful factorization.
     void solve(double* x);
     bool factorized() const { return numeric != nullptr; }

@@ -148,7 +148,7 @@ void NewtonSolver::solve(Vector<double>& rhsVector)
             keepIfBetter(omega, normwise);
         }
         if (!usePivoting && (!(bestNormwise <= accuracyTolerance) || bestOmega > pivotingThreshold) &&
-            pivoting.factorize(reducedOrder(), kStart, kCol, kValues)) {
+            pivoting.factorize(reducedOrder(), kStart, kCol, kValues, ldlt.permutation())) {
             usePivoting = true;
             double normwise;
             const double omega = refinedSolve(rhs, normwise);
