@@ -10,18 +10,6 @@
 namespace QoMathLA {
 namespace qp {
 
-namespace {
-
-// Refinement goes on while it gains, until the componentwise backward
-// error is at most this. A direction that solves a system within a relative
-// 1e-12 of the true one is as good as a direction of a stable pivoting LU
-// (whose unrefined solves spread from 1e-16 to 1e-10 on these systems); the
-// steps that drive it down to a few units of roundoff do not change the
-// iterate beyond its own rounding.
-const double refinementGoal = 1e-12;
-
-} // namespace
-
 // res <- rhs - M x for the unsymmetric M; returns the componentwise
 // backward error max_k |res_k| / (|M| |x| + |rhs|)_k, the largest relative
 // change of the entries of M and rhs that x solves exactly. One pass over
@@ -128,9 +116,10 @@ void NewtonSolver::solve(Vector<double>& rhsVector)
     ++solvesSinceFactorize;
     double bestNormwise = HUGE_VAL;
     double bestOmega = refinedSolve(rhs, bestNormwise);
+    double omega = bestOmega, normwise = bestNormwise;  // of x, the present factorization's
     std::vector<double>& best = bestX;
     best = x;
-    auto keepIfBetter = [&](double omega, double normwise) {
+    auto keepIfBetter = [&]() {
         if (!(omega < bestOmega)) return false;
         bestOmega = omega;
         bestNormwise = normwise;
@@ -139,20 +128,32 @@ void NewtonSolver::solve(Vector<double>& rhsVector)
     };
     if (mustBeAccurate) {
         // Not accurate: shifted zero diagonals, then (or when refinement
-        // stalls far above roundoff) the pivoting factorization.
+        // stalls far above roundoff) GMRES on the present factorization,
+        // and when that does not reach the goal either, the pivoting
+        // factorization.
         for (int k = shiftIndex + 1; k < shiftCount && !usePivoting && !(bestNormwise <= accuracyTolerance); ++k) {
             refactorize(k);
             solvesSinceFactorize = 1;
-            double normwise;
-            const double omega = refinedSolve(rhs, normwise);
-            keepIfBetter(omega, normwise);
+            omega = refinedSolve(rhs, normwise);
+            keepIfBetter();
         }
-        if (!usePivoting && (!(bestNormwise <= accuracyTolerance) || bestOmega > pivotingThreshold) &&
-            pivoting.factorize(reducedOrder(), kStart, kCol, kValues, ldlt.permutation())) {
-            usePivoting = true;
-            double normwise;
-            const double omega = refinedSolve(rhs, normwise);
-            if (!keepIfBetter(omega, normwise)) usePivoting = false;
+        if (!usePivoting && (!(bestNormwise <= accuracyTolerance) || bestOmega > pivotingThreshold)) {
+            // GMRES is not tried again right after a factorization it could
+            // not serve: the next one is most often as far off.
+            bool solved = false;
+            if (!krylovFailed) {
+                omega = krylovRefine(rhs, omega, normwise);
+                solved = omega <= refinementGoal && normwise <= accuracyTolerance;
+                krylovFailed = !solved;
+                if (solved) keepIfBetter();
+            } else {
+                krylovFailed = false;
+            }
+            if (!solved && pivoting.factorize(reducedOrder(), kStart, kCol, kValues, ldlt.permutation())) {
+                usePivoting = true;
+                omega = refinedSolve(rhs, normwise);
+                if (!keepIfBetter()) usePivoting = false;
+            }
         }
     }
     lastBackwardError = bestOmega;

@@ -30,7 +30,10 @@
 // the refinement cannot bring to accuracy even with shifted diagonals)
 // throw; the core reports them as a solver failure. A later solve with the
 // same factor (the corrector, whose failure the core does not catch)
-// returns the most accurate solution the refinement found.
+// returns the most accurate solution the refinement found. Where the first
+// solve's refinement stalls far above its goal, GMRES preconditioned by the
+// same factorization (newton_krylov.cpp) is tried before the pivoting LU,
+// which is used only when GMRES does not reach the goal.
 #include <vector>
 
 #include "containers/SparseMatrix.h"
@@ -52,6 +55,11 @@ public:
     // accuracyTolerance; failing that, the factorization is repeated with
     // shifted zero diagonals (1e-8, then 1e-6) and refined again.
     static constexpr double accuracyTolerance = 1e-12;
+    // The componentwise goal of refinement. A direction that solves a system
+    // within a relative 1e-12 of the true one is as good as one of a stable
+    // pivoting LU (whose unrefined solves spread from 1e-16 to 1e-10 on these
+    // systems); steps below it do not change the iterate beyond its rounding.
+    static constexpr double refinementGoal = 1e-12;
     // Refinement steps per solve and per factorization tried.
     static constexpr int refinementSteps = 8;
     // A first solve whose componentwise backward error stays above this
@@ -114,7 +122,9 @@ private:
     void refactorize(int shiftIndex);
     void reducedSolve(const double* r, double* x);
     double residual(const double* rhs, const double* x, double* res, double& normwise) const;
+    void multiply(const double* v, double* out) const;
     double refinedSolve(const double* rhs, double& normwise);
+    double krylovRefine(const double* rhs, double omega, double& normwise);
 
     int n = 0, m = 0, meq = 0;
     Csr q, c, ct;                      // the whole system, for refinement
@@ -131,9 +141,11 @@ private:
     std::vector<double> g;             // by row of C (0 on equalities)
     std::vector<double> work, y, x, res;
     std::vector<double> work2, res2, rhsWork, bestX;
+    std::vector<double> krylovBasis, krylovTrial;  // made on the first stalled solve
     QuasiDefiniteSolver ldlt;
     PivotingFactorization pivoting;  // for the iterations the fixed order cannot serve
     bool usePivoting = false;
+    bool krylovFailed = false;  // at the last factorization that needed it
     double matrixNorm = 0.0;
     double currentShift = 0.0;
     int shiftIndex = 0;

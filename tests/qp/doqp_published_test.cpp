@@ -59,3 +59,38 @@ TEST(DoqpPublished, SmallMarosMeszarosProblems)
         EXPECT_LE(k.complementarity, 1e-8) << c.file;
     }
 }
+
+// Larger problems of the set whose Newton matrices, late in the run, are
+// not solved to accuracy by refinement on the fixed-order factorization
+// (replaced pivots, growth): GMRES on that factorization or the pivoting LU
+// must bring every direction to accuracy, and the run to the published
+// optimum at the required tolerances at least.
+TEST(DoqpPublished, ProblemsWhoseNewtonSystemsNeedMoreThanRefinement)
+{
+    struct Case { const char* file; double opt; };
+    const Case cases[] = {
+        {"QGROW22.QPS", -1.4962895e+08}, {"QRECIPE.QPS", -2.6661600e+02},
+        {"QSCORPIO.QPS", 1.8805096e+03}, {"QPILOTNO.QPS", 4.7285869e+06},
+    };
+    for (const Case& c : cases) {
+        const std::string path = std::string(QOMATH_TEST_DATA) + "/maros-meszaros/" + c.file;
+        ASSERT_TRUE(fileExists(path)) << path;
+        const qoio::QpForm f = qoio::toQpForm(qoio::readQpsFile(path));
+        const int n = static_cast<int>(f.c.size());
+        SparseMatrix<double> Q = SparseMatrix<double>::fromCompressedRows(
+            f.Q.rows, f.Q.cols, f.Q.rowStart.data(), f.Q.colIndex.data(), f.Q.value.data());
+        SparseMatrix<double> C = SparseMatrix<double>::fromCompressedRows(
+            f.C.rows, f.C.cols, f.C.rowStart.data(), f.C.colIndex.data(), f.C.value.data());
+        Vector<double> cost(n, f.c.data()), d(f.C.rows, f.d.data()), x, lambda;
+        int iterations = 0, status = 2;
+        QoQuadraticProgram::doqp(Q, cost, C, d, x, lambda, f.numEqualities, 0, iterations, status);
+        EXPECT_LT(status, 1) << c.file << ": status " << status << " after " << iterations << " iterations";
+        ASSERT_EQ(x.getSize(), n) << c.file;
+        std::vector<double> w(x.getData(), x.getData() + n);
+        const double objective = qoio::evaluateObjective(f, w);
+        // the published values carry eight significant digits; a run ended
+        // at the required tolerances is held to 1e-6
+        EXPECT_LE(std::fabs(objective - c.opt) / std::max(1.0, std::fabs(c.opt)), 1e-6)
+            << c.file << ": objective " << objective << ", published " << c.opt;
+    }
+}
