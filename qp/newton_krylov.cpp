@@ -18,7 +18,7 @@ namespace qp {
 namespace {
 
 const int krylovDimension = 20;  // Arnoldi vectors per cycle
-const int krylovCycles = 3;      // cycles while each halves the error
+const int krylovCycles = 5;      // cycles while each halves the error
 // A cycle ends when its estimate of ||rhs - M x||_2 has fallen by this.
 const double krylovReduction = 1e-14;
 

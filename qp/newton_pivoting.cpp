@@ -100,6 +100,10 @@ bool PivotingFactorization::factorize(int order, const std::vector<int>& start,
         numeric = nullptr;
         return false;
     }
+    lastFlops = klu_flops(static_cast<klu_symbolic*>(symbolic), static_cast<klu_numeric*>(numeric),
+                          common(settings))
+                    ? common(settings)->flops
+                    : 0.0;
     return true;
 }
 

@@ -29,6 +29,8 @@ public:
     // x <- K^-1 x with the last successful factorization.
     void solve(double* x);
     bool factorized() const { return numeric != nullptr; }
+    // Floating-point operations of the last successful factorization.
+    double flops() const { return lastFlops; }
 
 private:
     void release();
@@ -39,6 +41,7 @@ private:
     void* symbolic = nullptr;
     void* numeric = nullptr;
     void* settings = nullptr;
+    double lastFlops = 0.0;
 };
 
 } // namespace qp

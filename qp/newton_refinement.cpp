@@ -138,10 +138,12 @@ void NewtonSolver::solve(Vector<double>& rhsVector)
             keepIfBetter();
         }
         if (!usePivoting && (!(bestNormwise <= accuracyTolerance) || bestOmega > pivotingThreshold)) {
-            // GMRES is not tried again right after a factorization it could
-            // not serve: the next one is most often as far off.
+            // GMRES first once a pivoting LU has been seen to cost more
+            // than a cycle of it (krylovPays), but not right after a
+            // factorization it could not serve: the next one is most often
+            // as far off.
             bool solved = false;
-            if (!krylovFailed) {
+            if (krylovPays && !krylovFailed) {
                 omega = krylovRefine(rhs, omega, normwise);
                 solved = omega <= refinementGoal && normwise <= accuracyTolerance;
                 krylovFailed = !solved;
@@ -151,6 +153,7 @@ void NewtonSolver::solve(Vector<double>& rhsVector)
             }
             if (!solved && pivoting.factorize(reducedOrder(), kStart, kCol, kValues, ldlt.permutation())) {
                 usePivoting = true;
+                krylovPays = pivoting.flops() > krylovSolvesPerFactorization * 4.0 * ldlt.factorEntries();
                 omega = refinedSolve(rhs, normwise);
                 if (!keepIfBetter()) usePivoting = false;
             }

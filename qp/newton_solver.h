@@ -31,9 +31,10 @@
 // throw; the core reports them as a solver failure. A later solve with the
 // same factor (the corrector, whose failure the core does not catch)
 // returns the most accurate solution the refinement found. Where the first
-// solve's refinement stalls far above its goal, GMRES preconditioned by the
-// same factorization (newton_krylov.cpp) is tried before the pivoting LU,
-// which is used only when GMRES does not reach the goal.
+// solve's refinement stalls far above its goal and the pivoting LU has
+// proved expensive, GMRES preconditioned by the same factorization
+// (newton_krylov.cpp) is tried before it; the LU is used when GMRES does
+// not reach the goal.
 #include <vector>
 
 #include "containers/SparseMatrix.h"
@@ -146,6 +147,10 @@ private:
     PivotingFactorization pivoting;  // for the iterations the fixed order cannot serve
     bool usePivoting = false;
     bool krylovFailed = false;  // at the last factorization that needed it
+    bool krylovPays = false;    // the last pivoting LU cost more than a GMRES cycle
+    // A GMRES cycle costs about this many solves with the factor (4 flops
+    // per entry of L each) and as many products with M.
+    static constexpr double krylovSolvesPerFactorization = 50.0;
     double matrixNorm = 0.0;
     double currentShift = 0.0;
     int shiftIndex = 0;

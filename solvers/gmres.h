@@ -10,13 +10,17 @@
 // work: size reals. Stops when the estimated residual norm has fallen by
 // the factor reduction, when the space becomes invariant, or after
 // maxDimension vectors. Returns the dimension used (0 when r is zero or not
-// finite, dx is then zero).
+// finite, dx is then zero). A cycle that has not reduced the estimate by a
+// tenth after stagnationCheck vectors ends there: its preconditioner is too
+// far from M for the rest of the cycle to pay.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace QoMathLA {
 namespace gmres {
+
+constexpr int stagnationCheck = 6;
 
 template <class Precondition, class Multiply>
 int correction(int size, const double* r, double* dx, int maxDimension, double reduction,
@@ -63,6 +67,7 @@ int correction(int size, const double* r, double* dx, int maxDimension, double r
         if (!(hn > 0.0) || !std::isfinite(hn)) break;  // the space is invariant
         for (int t = 0; t < size; ++t) w[t] /= hn;
         if (std::fabs(e[k + 1]) <= reduction * beta) break;
+        if (dim == stagnationCheck && std::fabs(e[k + 1]) > 0.9 * beta) break;
     }
     for (int i = dim - 1; i >= 0; --i) {
         double s = e[i];
