@@ -6,8 +6,9 @@
 //
 // objective 1/2 w'Qw + c'w divided by s (doqp's scaling), and one Newton
 // solver analysed for the whole tree. A node changes only the right-hand
-// sides of the bound rows, so the pattern, the analysis and the convexity
-// test (made once, in the first run) are shared by all nodes. A variable
+// sides of the bound rows, so the pattern, the analysis, the convexity
+// test (made once, in the first run) and the core's starting point (which
+// depends only on the sizes) are shared by all nodes. A variable
 // whose bound is infinite or of magnitude >= freeLimit has no row for that
 // side. With every bound finite and no equality row the rows, their order
 // and the scaling are doqp's, so a node's run is the run doqp makes.
@@ -17,6 +18,7 @@
 #include "containers/Matrix.h"
 #include "containers/SparseMatrix.h"
 #include "containers/Vector.h"
+#include "qp/interior_point.h"
 
 namespace QoMathLA {
 
@@ -63,6 +65,7 @@ private:
     int meq = 0;
     std::vector<int> upperRow, lowerRow;  // row of each variable's bound, -1: none
     std::unique_ptr<qp::NewtonSolver> newton;
+    qp::QpIterate start;  // the core's own starting point for these sizes
     bool convexityChecked = false;
 };
 

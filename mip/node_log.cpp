@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mip/IntegerProgram.h"
+#include "mip/fixed_text.h"
 #include "qp/log_file.h"
 
 namespace QoMathLA {
@@ -71,7 +72,7 @@ void NodeLog::RowFields::write(std::FILE* f, const char* label, const Vector<dou
         unsigned char& len = length[static_cast<size_t>(i)];
         if (len == 0 || bits[static_cast<size_t>(i)] != b) {
             char field[352];  // the longest "%7.2f" of a double
-            const int k = std::snprintf(field, sizeof field, "%7.2f", value);
+            const int k = writeFixed(field, sizeof field, value, 7, 2);
             if (k < 1 || k > width) {
                 len = 0;
                 line.append(field);
@@ -91,9 +92,17 @@ void NodeLog::writeNode(int status, double z, const Vector<double>& ub, const Ve
                         const Vector<double>& lb, const Vector<int>& kinds)
 {
     if (!file) return;
-    if (status < 1)
-        std::fprintf(file, "\nFeasible: z = %15.8f\n", z);
-    else
+    if (status < 1) {
+        char line[400] = "\nFeasible: z = ";  // and "%15.8f\n" of z
+        const int head = static_cast<int>(std::strlen(line));
+        const int k = writeFixed(line + head, static_cast<int>(sizeof line) - head - 1, z, 15, 8);
+        if (k > 0 && head + k + 1 < static_cast<int>(sizeof line)) {
+            line[head + k] = '\n';
+            std::fwrite(line, 1, static_cast<size_t>(head + k + 1), file);
+        } else {
+            std::fprintf(file, "\nFeasible: z = %15.8f\n", z);
+        }
+    } else
         std::fputs("\nInfeasible\n", file);
     rows[0].write(file, "xub ", ub);
     rows[1].write(file, "x   ", x);

@@ -65,6 +65,7 @@ NodeRelaxation::NodeRelaxation(const IntegerProgram& p, int equalities)
     QoQuadraticProgram::scaleProblem(Q, c, C, d, constraintScale, objectiveScale);
     Ct = C.transpose();
     newton.reset(new qp::NewtonSolver(Q, C, Ct, meq));
+    start = qp::startingPoint(n, rows, meq);
 }
 
 NodeRelaxation::~NodeRelaxation() = default;
@@ -83,7 +84,7 @@ void NodeRelaxation::solve(const Vector<double>& lb, const Vector<double>& ub, d
     qp::QpReport report(0);
     const qp::CoreProblem problem{Q, c, C, Ct, d, meq};
     qp::CoreOutcome out;
-    qp::runCore(problem, settings, *newton, nullptr, !convexityChecked, report, out);
+    qp::runCore(problem, settings, *newton, &start, !convexityChecked, report, out);
     convexityChecked = true;
 
     status = out.status;
