@@ -26,7 +26,18 @@ long statusKb(const char* field)
     return -1;
 }
 
-long heapInUse() { return static_cast<long>(mallinfo2().uordblks); }
+// Bytes the program holds on the heap. mallinfo2 counts the chunks parked
+// in the allocator's fast bins and per-thread caches as in use; the fast
+// bins are turned off here, the caches by the test's environment
+// (GLIBC_TUNABLES=glibc.malloc.tcache_count=0, set by ctest). With them,
+// the figure drifts by a few kB over the first dozens of runs as the caches
+// fill, with no allocation held.
+long heapInUse()
+{
+    static const bool noFastBins = mallopt(M_MXFAST, 0) == 1;
+    (void)noFastBins;
+    return static_cast<long>(mallinfo2().uordblks);
+}
 
 struct Usage {
     long peakKb, heapBytes;
