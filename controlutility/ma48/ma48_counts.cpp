@@ -12,7 +12,7 @@ void choleskyCounts(int n, const int* Ap, const int* Ai, const int* perm, double
                     double& flops)
 {
     std::vector<int> pinv(n), Tp(n + 1, 0), Ti(Ap[n]), parent(n, -1), flag(n, -1);
-    std::vector<long long> count(n, 0);
+    std::vector<int> count(n, 0);  // at most n - 1 each
     for (int k = 0; k < n; ++k) pinv[perm[k]] = k;
     // The rows of A, for the entries of A' in each column.
     for (int p = 0; p < Ap[n]; ++p) ++Tp[Ai[p] + 1];
@@ -37,13 +37,14 @@ void choleskyCounts(int n, const int* Ap, const int* Ai, const int* perm, double
     }
     // As AMD counts them: L's entries below the diagonal, one division per
     // entry and two operations per pair of entries of a column.
-    lnz = 0.0;
-    flops = 0.0;
+    double entries = 0.0, operations = 0.0;
     for (int k = 0; k < n; ++k) {
         const double c = static_cast<double>(count[k]);
-        lnz += c;
-        flops += c + 2.0 * c * c;
+        entries += c;
+        operations += c + 2.0 * c * c;
     }
+    lnz = entries;
+    flops = operations;
 }
 
 } // namespace qo_ma48
