@@ -3,6 +3,8 @@
 #include "controlutility/argument_checks.h"
 #include "controlutility/fortran_abi.h"
 #include "controlutility/kernel_lock.h"
+#include "controlutility/small_cholesky.h"
+#include "controlutility/small_lu.h"
 #include "controlutility/small_svd.h"
 
 // The system LAPACK reports an illegal argument through XERBLA, which prints
@@ -22,6 +24,10 @@ void MYDPOTRF(const char* uplo, qo_charlen uploLen, const int* n, double* a,
     else if (*lda < atLeastOne(*n)) *info = -4;
     else *info = 0;
     if (*info != 0) return;
+    if (*n <= qo_small_cholesky::kMaxOrder && oneOf(*uplo, "U")) {
+        *info = qo_small_cholesky::factorUpper(*n, a, *lda);
+        return;
+    }
     // The system factorization chooses its own blocking.
     const qo_kernel::SystemBlasLock lock;
     dpotrf_(uplo, n, a, lda, info, static_cast<qo_fortran::flen>(uploLen));
@@ -46,6 +52,10 @@ void DPOTRS(const char* uplo, qo_charlen uploLen, const int* n, const int* nrhs,
     else if (*ldb < atLeastOne(*n)) *info = -7;
     else *info = 0;
     if (*info != 0) return;
+    if (*n <= qo_small_cholesky::kMaxOrder && oneOf(*uplo, "U")) {
+        qo_small_cholesky::solveUpper(*n, *nrhs, a, *lda, b, *ldb);
+        return;
+    }
     const qo_kernel::SystemBlasLock lock;
     dpotrs_(uplo, n, nrhs, a, lda, b, ldb, info, static_cast<qo_fortran::flen>(uploLen));
 }
@@ -57,6 +67,10 @@ void DGETRF(const int* m, const int* n, double* a, const int* lda, int* ipiv, in
     else if (*lda < atLeastOne(*m)) *info = -4;
     else *info = 0;
     if (*info != 0) return;
+    if (*m == *n && *n <= qo_small_lu::kMaxOrder) {
+        *info = qo_small_lu::factor(*n, a, *lda, ipiv);
+        return;
+    }
     const qo_kernel::SystemBlasLock lock;
     dgetrf_(m, n, a, lda, ipiv, info);
 }
@@ -77,6 +91,11 @@ void DGETRS(const char* trans, qo_charlen transLen, const int* n, const int* nrh
     else if (*ldb < minLead) bad = -8;
     if (bad != 0) {
         *info = bad;
+        return;
+    }
+    if ((t == 'N' || t == 'n') && order <= qo_small_lu::kMaxOrder) {
+        *info = 0;
+        qo_small_lu::solve(order, *nrhs, a, *lda, ipiv, b, *ldb);
         return;
     }
     const qo_kernel::SystemBlasLock lock;

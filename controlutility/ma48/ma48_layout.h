@@ -126,6 +126,12 @@ bool gatherValues(int n, int ne, const double* a, const int* jcnOut, int nz, dou
 // blocks. Writes KEEP's header, Pa, Qa, R and Lnz. flops: AMD's estimate.
 int orderLeftLooking(int n, const int* Ap, const int* Ai, const Controls& c, const Keep& keep,
                      double& flops);
+// Entries of L below the diagonal and AMD's operation count (divisions plus
+// two per multiply-subtract) of the Cholesky factor of A + A' in the order
+// perm (perm[k]: the k-th column), exactly.
+void choleskyCounts(int n, const int* Ap, const int* Ai, const int* perm, double& lnz,
+                    double& flops);
+
 // Column preorder and strategy for the multifrontal method (Qa, header).
 // analysis, when given, receives the library's symbolic object (the caller
 // frees it), for a trial factorization that then replaces Qa by the column

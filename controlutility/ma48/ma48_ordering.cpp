@@ -5,8 +5,10 @@
 // block is ordered by AMD on its symmetrized pattern. Multifrontal: the
 // column preorder and strategy of UMFPACK's analysis.
 #include <algorithm>
+#include <climits>
 #include <vector>
 
+#include <amd.h>
 #include <btf.h>
 #include <klu.h>
 #include <umfpack.h>
@@ -23,6 +25,42 @@ int structuralRank(int n, const int* Ap, const int* Ai)
     double work_done = 0.0;
     return btf_maxtrans(n, n, const_cast<int*>(Ap), const_cast<int*>(Ai), 0.0, &work_done,
                         match.data(), work.data());
+}
+
+// AMD takes rows of more than kDenseRows sqrt(n) entries (at least 16) out
+// and orders them last. Its default of 10 keeps the rows of a few hundred
+// entries that interior-point Newton matrices bring from their constraints
+// (PRIMAL4: 75 of about 220 in 1565), and its degree updates through them
+// then cost several numeric factorizations. Ordered last they gave the
+// same factor sizes on the QP test problems' Newton matrices (PRIMAL4:
+// 40818 entries of L and U against 40744), at a fortieth of the time.
+constexpr double kDenseRows = 4.0;
+
+struct BlockOrders {
+    double flops = 0.0;
+    bool outOfMemory = false;
+};
+
+// KLU's ordering of one diagonal block: AMD, with the exact counts when it
+// took dense rows out (its own counts then take them as full).
+int orderBlock(int n, int* Ap, int* Ai, int* perm, klu_common* common)
+{
+    auto* orders = static_cast<BlockOrders*>(common->user_data);
+    double control[AMD_CONTROL], info[AMD_INFO];
+    amd_defaults(control);
+    control[AMD_DENSE] = kDenseRows;
+    const int status = amd_order(n, Ap, Ai, perm, control, info);
+    if (status != AMD_OK && status != AMD_OK_BUT_JUMBLED) {
+        orders->outOfMemory = status == AMD_OUT_OF_MEMORY;
+        return 0;
+    }
+    double lnz = info[AMD_LNZ];
+    double flops = info[AMD_NDIV] + 2.0 * info[AMD_NMULTSUBS_LU];
+    if (info[AMD_NDENSE] > 0) choleskyCounts(n, Ap, Ai, perm, lnz, flops);
+    orders->flops += flops;
+    // L's entries with the diagonal, as KLU counts them for its own AMD: its
+    // first guess of L's size (0 would mean failure).
+    return static_cast<int>(std::min(lnz + n, static_cast<double>(INT_MAX / 2)));
 }
 
 // Multifrontal preorder: the column order and strategy of UMFPACK's analysis.
@@ -72,16 +110,21 @@ int orderLeftLooking(int n, const int* Ap, const int* Ai, const Controls& c, con
     klu_common common;
     klu_defaults(&common);
     common.btf = c.minBlock > 0 ? 1 : 0;
-    common.ordering = 0;  // AMD on each block
+    BlockOrders orders;
+    common.ordering = 3;  // AMD on each block, by orderBlock
+    common.user_order = orderBlock;
+    common.user_data = &orders;
     klu_symbolic* s = klu_analyze(n, const_cast<int*>(Ap), const_cast<int*>(Ai), &common);
-    if (!s) return common.status == KLU_OUT_OF_MEMORY ? kErrLibrary : kErrStructural;
+    if (!s)
+        return common.status == KLU_OUT_OF_MEMORY || orders.outOfMemory ? kErrLibrary
+                                                                        : kErrStructural;
 
     const int rank = common.btf ? s->structural_rank : structuralRank(n, Ap, Ai);
     if (rank < n) {
         klu_free_symbolic(&s, &common);
         return kErrStructural;
     }
-    flops = s->est_flops;
+    flops = orders.flops;
     keep.order() = n;
     keep.nz() = Ap[n];
     keep.method() = kLeftLooking;
