@@ -6,12 +6,20 @@
 // a semidefinite Q, far below any curvature that matters.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "kernels/blas_lapack.h"
 #include "qp/ip_core.h"
 #include "solvers/CholeskySolver.h"
 
 namespace QoMathLA {
 namespace qp {
+
+namespace {
+
+const int denseOrder = 64;  // up to this order Q is tested as a dense matrix
+
+} // namespace
 
 bool positiveSemidefinite(const SparseMatrix<double>& Q)
 {
@@ -37,6 +45,17 @@ bool positiveSemidefinite(const SparseMatrix<double>& Q)
     }
     if (!coupled) return true;  // a diagonal with no negative entry
 
+    if (n <= denseOrder) {
+        // Small Q: the dense factorization, without the sparse analysis
+        // that would cost more than the test.
+        std::vector<double> a(static_cast<size_t>(n) * n, 0.0);
+        for (int i = 0, k = 0; i < n; ++i)
+            for (const int end = k + count[i]; k < end; ++k) a[static_cast<size_t>(col[k] - 1) * n + i] += val[k];
+        for (int j = 0; j < n; ++j) a[static_cast<size_t>(j) * n + j] += 1e-9 * largest;
+        int block = 0, info = 0;
+        MYDPOTRF("U", 1, &n, a.data(), &n, &block, &info);
+        return info == 0;
+    }
     Vector<double> shift(n);
     shift.fill(1e-9 * largest);
     try {
