@@ -33,6 +33,7 @@
 //
 // The object keeps what postsolve needs; a copy goes on by itself.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,16 @@ struct PresolveStep {
     int first = 0, count = 0;  // forcing row: its columns in forcedColumns (-j-1: fixed before)
 };
 
+// What the last search for dependent equality rows was given (the scaled
+// equality block exactly as factorized) when it found them independent: the
+// same block again needs no new factorization.
+struct DependentRowsMemo {
+    bool independent = false;
+    std::int64_t rows = 0, cols = 0;
+    std::vector<std::int64_t> start, index;
+    std::vector<double> values;
+};
+
 class QpPresolve {
 public:
     QpPresolve() = default;
@@ -150,6 +161,7 @@ private:
     std::vector<int> forcedColumns_;
     std::vector<int> rowMap_, columnMap_;
     bool presolved_ = false;
+    DependentRowsMemo dependentMemo_;
 };
 
 } // namespace QoMathLA

@@ -8,7 +8,10 @@
 // dropped, different and the problem is infeasible.
 #include <SuiteSparseQR.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <sstream>
+#include <utility>
 
 #include "qp/presolve/presolve_work.h"
 
@@ -18,6 +21,7 @@ namespace presolve {
 namespace {
 
 using Long = SuiteSparse_long;
+static_assert(sizeof(Long) == sizeof(std::int64_t), "SuiteSparse_long is 64 bits");
 
 // Solves R11 c = rhs (R11 the leading r x r block of R, upper triangular).
 bool upperSolve(const cholmod_sparse* R, Long r, std::vector<double>& c)
@@ -63,6 +67,28 @@ bool dependentRows(Work& w)
         scale[e] = s > 0.0 ? 1.0 / std::sqrt(s) : 0.0;
     }
 
+    // The block E' exactly as it goes to the factorization; when the last
+    // search was given the same one and found it of full rank, so is this.
+    std::vector<std::int64_t> start(static_cast<size_t>(me) + 1), index(static_cast<size_t>(nnz));
+    std::vector<double> values(static_cast<size_t>(nnz));
+    {
+        Long at = 0;
+        for (Long e = 0; e < me; ++e) {
+            start[static_cast<size_t>(e)] = at;
+            const int i = rows[static_cast<size_t>(e)];
+            for (int k = w.rowStart[i]; k < w.rowStart[i + 1]; ++k)
+                if (w.colAlive[w.rowCol[k]]) {
+                    index[static_cast<size_t>(at)] = compact[w.rowCol[k]];
+                    values[static_cast<size_t>(at++)] = w.rowVal[k] * scale[static_cast<size_t>(e)];
+                }
+        }
+        start[static_cast<size_t>(me)] = at;
+    }
+    DependentRowsMemo* memo = w.dependentMemo;
+    if (memo && memo->independent && memo->rows == nc && memo->cols == me && memo->start == start &&
+        memo->index == index && memo->values == values)
+        return false;
+
     cholmod_common cc;
     cholmod_l_start(&cc);
     cc.print = 0;
@@ -70,17 +96,9 @@ bool dependentRows(Work& w)
     Long* Ep = static_cast<Long*>(Et->p);
     Long* Ei = static_cast<Long*>(Et->i);
     double* Ex = static_cast<double*>(Et->x);
-    Long at = 0;
-    for (Long e = 0; e < me; ++e) {
-        Ep[e] = at;
-        const int i = rows[e];
-        for (int k = w.rowStart[i]; k < w.rowStart[i + 1]; ++k)
-            if (w.colAlive[w.rowCol[k]]) {
-                Ei[at] = compact[w.rowCol[k]];
-                Ex[at++] = w.rowVal[k] * scale[e];
-            }
-    }
-    Ep[me] = at;
+    std::copy(start.begin(), start.end(), Ep);
+    std::copy(index.begin(), index.end(), Ei);
+    std::copy(values.begin(), values.end(), Ex);
 
     cholmod_sparse* R = nullptr;
     Long* E = nullptr;
@@ -129,6 +147,16 @@ bool dependentRows(Work& w)
             }
             w.dropRow(i, PresolveRule::DependentRow);
             changed = true;
+        }
+    }
+    if (memo) {
+        memo->independent = rank == me && R && E;
+        if (memo->independent) {
+            memo->rows = nc;
+            memo->cols = me;
+            memo->start = std::move(start);
+            memo->index = std::move(index);
+            memo->values = std::move(values);
         }
     }
     cholmod_l_free_sparse(&R, &cc);

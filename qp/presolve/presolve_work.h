@@ -5,6 +5,8 @@
 // taken so far. Rows and columns are only ever marked removed; the matrices
 // keep their original values.
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <limits>
 #include <string>
 #include <vector>
@@ -36,6 +38,11 @@ struct Work {
     std::vector<PresolveStep> steps;
     std::vector<int> forcedColumns;
     QpPresolveReport* report = nullptr;
+    DependentRowsMemo* dependentMemo = nullptr;  // kept between runs by the caller (may be null)
+    // Scratch of the rules, kept to spare allocations.
+    std::vector<std::pair<std::uint64_t, int>> scratchKeys;
+    std::vector<std::pair<int, int>> scratchGroups;
+    std::vector<double> scratchFirst;
     double tol = 1e-9;
     bool infeasible = false;
 

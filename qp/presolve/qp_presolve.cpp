@@ -101,6 +101,7 @@ QpPresolveResult QpPresolve::presolve(const QpProblem& problem)
     report_.originalColumns = problem.variables();
     presolve::Work w(problem);
     w.report = &report_;
+    w.dependentMemo = &dependentMemo_;
     w.tol = settings_.feasibilityTolerance;
 
     // Crossing bounds or sides in the data itself; a crossing within the
