@@ -127,6 +127,23 @@ void computeResiduals(const SparseMatrix<double>& Q, const Vector<double>& c,
                       const Vector<double>& d, const QpIterate& x, QpResiduals& res, int meq,
                       double& pinf, double& mu, double& dinf, double& P, double& D);
 
+// The products Qw (n), C'lam (n) and Cw (m) that the residuals are made of;
+// the core keeps them between iterations.
+struct ResidualProducts {
+    Vector<double> Qw, Ctlam, Cw;
+
+    ResidualProducts() = default;
+    ResidualProducts(int n, int m) : Qw(n), Ctlam(n), Cw(m) {}
+};
+
+// The same into the caller's product vectors (sized n, n, m), allocating
+// nothing.
+void computeResiduals(const SparseMatrix<double>& Q, const Vector<double>& c,
+                      const SparseMatrix<double>& C, const SparseMatrix<double>& Ct,
+                      const Vector<double>& d, const QpIterate& x, QpResiduals& res, int meq,
+                      ResidualProducts& products, double& pinf, double& mu, double& dinf, double& P,
+                      double& D);
+
 // --- newton_system.cpp -----------------------------------------------------
 // [Q C'; -C diag(g)] with g = 0 on the equality rows (not stored) and 1.0 on
 // the inequality rows.

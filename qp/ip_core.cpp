@@ -54,8 +54,55 @@ bool stalled(const std::vector<double>& history, int k, double tolerance)
 
 } // namespace
 
+void CoreWorkspace::prepare(int n_, int m_, int meq_, int historyLength)
+{
+    if (n_ != n || m_ != m || meq_ != meq) {
+        n = n_;
+        m = m_;
+        meq = meq_;
+        x = QpIterate(n, m, meq);
+        predictor = QpIterate(n, m, meq);
+        corrector = QpIterate(n, m, meq);
+        trial = QpIterate(n, m, meq);
+        res = QpResiduals(n, m, meq);
+        products = ResidualProducts(n, m);
+        rhs = Vector<double>(n + m);
+        diagonal = Vector<double>(m - meq);
+        start = startingPoint(n, m, meq);
+    }
+    if (objectiveHistory.getSize() < historyLength) growHistories(historyLength, 0);
+}
+
+void CoreWorkspace::growHistories(int length, int kept)
+{
+    Vector<double> grown(length);
+    grown.fill(0.0);
+    for (int i = 0; i < kept; ++i) grown[i] = objectiveHistory[i];
+    objectiveHistory = grown;
+    pinfHistory.resize(static_cast<size_t>(length));
+    dinfHistory.resize(static_cast<size_t>(length));
+}
+
+namespace {
+
+// The values of `from` into `to`, into to's storage when the sizes agree.
+void copyIterate(QpIterate& to, const QpIterate& from)
+{
+    if (to.w.getSize() == from.w.getSize() && to.t.getSize() == from.t.getSize() &&
+        to.lam.getSize() == from.lam.getSize()) {
+        to.w.copyValues(from.w);
+        to.t.copyValues(from.t);
+        to.lam.copyValues(from.lam);
+    } else {
+        to = from;
+    }
+}
+
+} // namespace
+
 void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& solver,
-             const QpIterate* start, bool checkConvexity, QpReport& report, CoreOutcome& out)
+             const QpIterate* start, bool checkConvexity, QpReport& report, CoreOutcome& out,
+             CoreWorkspace* workspace)
 {
     using Clock = std::chrono::steady_clock;
     const bool timed = std::isfinite(settings.timeLimit);
@@ -68,26 +115,39 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
     const int meq = p.meq;
     const int nineq = m - meq;
 
-    QpIterate x = start ? *start : startingPoint(n, m, meq);
-    QpResiduals res(n, m, meq);
-    Vector<double> rhs(n + m);
     // The histories grow with the run when the iteration limit is larger
     // than doqp's (2001 entries cover a doqp run).
-    int historyLength = std::min(std::max(settings.maxIterations, 0), qp::maxIterations) + 1;
-    Vector<double> objectiveHistory(historyLength);
-    objectiveHistory.fill(0.0);
-    std::vector<double> pinfHistory(static_cast<size_t>(historyLength)),
-        dinfHistory(static_cast<size_t>(historyLength));
-    QpIterate predictor(n, m, meq), corrector(n, m, meq), trial(n, m, meq);
+    CoreWorkspace local;
+    CoreWorkspace& ws = workspace ? *workspace : local;
+    ws.prepare(n, m, meq, std::min(std::max(settings.maxIterations, 0), qp::maxIterations) + 1);
+    int historyLength = ws.objectiveHistory.getSize();
+    QpIterate& x = ws.x;
+    copyIterate(x, start ? *start : ws.start);
+    QpResiduals& res = ws.res;
+    Vector<double>& rhs = ws.rhs;
+    Vector<double>& objectiveHistory = ws.objectiveHistory;
+    std::vector<double>& pinfHistory = ws.pinfHistory;
+    std::vector<double>& dinfHistory = ws.dinfHistory;
+    QpIterate &predictor = ws.predictor, &corrector = ws.corrector, &trial = ws.trial;
     QpBestIterate& best = out.best;
-    best = QpBestIterate();
-    best.iterate = x;
+    {
+        const QpBestIterate fresh;
+        best.bestMerit = fresh.bestMerit;
+        best.locked = fresh.locked;
+        best.bestP = fresh.bestP;
+        best.bestD = fresh.bestD;
+        best.bestPinf = fresh.bestPinf;
+        best.bestDinf = fresh.bestDinf;
+        best.bestRelMu = fresh.bestRelMu;
+        best.bestIter = fresh.bestIter;
+    }
+    copyIterate(best.iterate, x);
     out.certificateKind = CertificateKind::none;
 
     const bool dumps = report.dumping();
     double ratio10 = 0.0;
     QpMeasures q;
-    Vector<double> diagonal(nineq);
+    Vector<double>& diagonal = ws.diagonal;
     IterationInfo info;
     const double primalScale = rowScale(C, p.d), dualScale = rowScale(p.Ct, p.c);
     int status = stopContinue;
@@ -102,17 +162,12 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
         }
         if (k >= historyLength) {
             const int longer = historyLength < (1 << 29) ? 2 * historyLength : historyLength + (1 << 29);
-            Vector<double> grown(longer);
-            grown.fill(0.0);
-            for (int i = 0; i < historyLength; ++i) grown[i] = objectiveHistory[i];
-            objectiveHistory = grown;
-            pinfHistory.resize(static_cast<size_t>(longer));
-            dinfHistory.resize(static_cast<size_t>(longer));
+            ws.growHistories(longer, historyLength);
             historyLength = longer;
         }
         replaceExactZeros(x, meq);
 
-        computeResiduals(Q, p.c, C, p.Ct, p.d, x, res, meq, q.pinf, q.mu, q.dinf, q.P, q.D);
+        computeResiduals(Q, p.c, C, p.Ct, p.d, x, res, meq, ws.products, q.pinf, q.mu, q.dinf, q.P, q.D);
         q.relMu = q.mu / std::max(1.0, std::fabs(q.P));
         q.merit = q.relMu + q.pinf;
         updateBestIterate(best, x, q, k);
@@ -144,14 +199,16 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
         const bool dualStalled = stalled(dinfHistory, k, settings.dualInfeasibilityTolDesired);
         const double sizeW = std::max(oneNorm(x.w), primalScale);
         const double sizeLam = std::max(oneNorm(x.lam), dualScale);
-        if (primalStalled && primalInfeasibilityCertificate(p, x.lam, sizeW, out.certificate)) {
+        if (primalStalled && primalInfeasibilityCertificate(p, x.lam, sizeW, ws.primalCandidate)) {
             status = stopPrimalInfeasible;
             out.certificateKind = CertificateKind::primalInfeasible;
+            out.certificate = ws.primalCandidate;
             break;
         }
-        if (dualStalled && dualInfeasibilityCertificate(p, x.w, sizeLam, out.certificate)) {
+        if (dualStalled && dualInfeasibilityCertificate(p, x.w, sizeLam, ws.dualCandidate)) {
             status = stopDualInfeasible;
             out.certificateKind = CertificateKind::dualInfeasible;
+            out.certificate = ws.dualCandidate;
             break;
         }
 
@@ -223,14 +280,16 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
         // move (the direction-size limit below freezes it), the direction
         // still points along the ray.
         if (primalStalled &&
-            primalInfeasibilityCertificate(p, corrector.lam, sizeW, out.certificate)) {
+            primalInfeasibilityCertificate(p, corrector.lam, sizeW, ws.primalCandidate)) {
             status = stopPrimalInfeasible;
             out.certificateKind = CertificateKind::primalInfeasible;
+            out.certificate = ws.primalCandidate;
             break;
         }
-        if (dualStalled && dualInfeasibilityCertificate(p, corrector.w, sizeLam, out.certificate)) {
+        if (dualStalled && dualInfeasibilityCertificate(p, corrector.w, sizeLam, ws.dualCandidate)) {
             status = stopDualInfeasible;
             out.certificateKind = CertificateKind::dualInfeasible;
+            out.certificate = ws.dualCandidate;
             break;
         }
 

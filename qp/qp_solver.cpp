@@ -45,6 +45,8 @@ struct QpSolver::Impl {
     std::vector<double> startX, startY, startZ;
     QpResult result;
     qp::SolverPresolve pre;   // pre.on: the core works on pre.reduced
+    qp::CoreWorkspace workspace;  // the core's vectors, kept from solve to solve
+    qp::CoreOutcome outcome;
     bool scaleStale = false;  // P changed under presolve: the scale of the reduced problem anew
 
     const QpProblem& coreProblem() const { return pre.on ? pre.reduced : problem; }
@@ -403,8 +405,8 @@ const QpResult& QpSolver::solve()
     if (useStart) warm = s.warmStartIterate();
 
     const qp::CoreProblem problem{s.form.Q, s.form.c, s.form.C, s.form.Ct, s.form.d, s.form.meq};
-    qp::CoreOutcome outcome;
-    qp::runCore(problem, core, s.newton, useStart ? &warm : nullptr, false, report, outcome);
+    qp::CoreOutcome& outcome = s.outcome;
+    qp::runCore(problem, core, s.newton, useStart ? &warm : nullptr, false, report, outcome, &s.workspace);
     report.timings();
 
     const int n = cp.variables(), m = cp.rows();
