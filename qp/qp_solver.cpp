@@ -212,7 +212,7 @@ void QpSolver::updateRowBounds(const std::vector<double>& l, const std::vector<d
     impl->problem.l = l;
     impl->problem.u = u;
     impl->changed();
-    if (!impl->pre.on && !(qp::limitPattern(impl->problem, impl->settings.infinity) == impl->pattern))
+    if (!impl->pre.on && !qp::hasLimitPattern(impl->problem, impl->settings.infinity, impl->pattern))
         impl->structureStale = true;
 }
 
@@ -224,7 +224,7 @@ void QpSolver::updateVariableBounds(const std::vector<double>& lb, const std::ve
     impl->problem.lb = lb;
     impl->problem.ub = ub;
     impl->changed();
-    if (!impl->pre.on && !(qp::limitPattern(impl->problem, impl->settings.infinity) == impl->pattern))
+    if (!impl->pre.on && !qp::hasLimitPattern(impl->problem, impl->settings.infinity, impl->pattern))
         impl->structureStale = true;
 }
 

@@ -30,6 +30,10 @@ struct LimitPattern {
 };
 
 LimitPattern limitPattern(const QpProblem& p, double infinity);
+// limitPattern(p, infinity) == pattern, without building it.
+bool hasLimitPattern(const QpProblem& p, double infinity, const LimitPattern& pattern);
+// limitPattern(a, infinity) == limitPattern(b, infinity), likewise.
+bool sameLimitPattern(const QpProblem& a, const QpProblem& b, double infinity);
 
 struct QpForm {
     static constexpr double constraintScale = 2000.0;

@@ -140,12 +140,18 @@ public:
     // Throws std::invalid_argument for a problem whose sizes disagree or
     // which holds a NaN or infinite coefficient (or a NaN side or bound).
     QpPresolveResult presolve(const QpProblem& problem);
+    // The same with the reduced problem written into `reduced` (its storage
+    // reused; left empty unless the status is Reduced).
+    QpPresolveStatus presolve(const QpProblem& problem, QpProblem& reduced);
 
     // (x, y, z) of the reduced problem -> the original problem. Throws
     // std::invalid_argument when the lengths do not match the reduced
     // problem or presolve has not run.
     QpPoint postsolve(const std::vector<double>& x, const std::vector<double>& y,
                       const std::vector<double>& z) const;
+    // The same into `point` (its storage reused; not one of x, y, z).
+    void postsolve(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                   QpPoint& point) const;
 
     const QpPresolveReport& report() const { return report_; }
     const QpPresolveSettings& settings() const { return settings_; }

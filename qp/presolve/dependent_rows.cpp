@@ -46,6 +46,7 @@ bool upperSolve(const cholmod_sparse* R, Long r, std::vector<double>& c)
 bool dependentRows(Work& w)
 {
     std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(w.m));
     for (int i = 0; i < w.m; ++i)
         if (w.rowAlive[i] && w.rowCount[i] > 0 && w.l[i] == w.u[i]) rows.push_back(i);
     if (rows.size() < 2) return false;

@@ -74,6 +74,7 @@ bool duplicateRows(Work& w)
     std::vector<std::pair<std::uint64_t, int>>& keys = w.scratchKeys;
     std::vector<double>& first = w.scratchFirst;
     keys.clear();
+    keys.reserve(static_cast<size_t>(w.m));
     first.assign(static_cast<size_t>(w.m), 0.0);
     for (int i = 0; i < w.m; ++i) {
         if (!w.rowAlive[i] || w.rowCount[i] < 2) continue;

@@ -81,11 +81,18 @@ double entry(const CscMatrix& A, int i, int j)
 QpPoint QpPresolve::postsolve(const std::vector<double>& xr, const std::vector<double>& yr,
                               const std::vector<double>& zr) const
 {
+    QpPoint s;
+    postsolve(xr, yr, zr, s);
+    return s;
+}
+
+void QpPresolve::postsolve(const std::vector<double>& xr, const std::vector<double>& yr,
+                           const std::vector<double>& zr, QpPoint& s) const
+{
     if (!presolved_) throw std::invalid_argument("QpPresolve::postsolve: no presolved problem");
     if (xr.size() != columnMap_.size() || zr.size() != columnMap_.size() || yr.size() != rowMap_.size())
         throw std::invalid_argument("QpPresolve::postsolve: x, y, z do not match the reduced problem");
     const QpProblem& p = original_;
-    QpPoint s;
     s.x.assign(p.variables(), 0.0);
     s.z.assign(p.variables(), 0.0);
     s.y.assign(p.rows(), 0.0);
@@ -157,7 +164,6 @@ QpPoint QpPresolve::postsolve(const std::vector<double>& xr, const std::vector<d
         }
         }
     }
-    return s;
 }
 
 } // namespace QoMathLA

@@ -128,7 +128,7 @@ void Work::setInfeasible(PresolveRule rule, int row, int col, const std::string&
     report->finding = finding;
 }
 
-QpProblem reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<int>& colMap)
+void reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<int>& colMap, QpProblem& r)
 {
     std::vector<int> newRow(w.m, -1), newCol(w.n, -1);
     rowMap.clear();
@@ -144,13 +144,22 @@ QpProblem reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<in
             colMap.push_back(j);
         }
     const int m = static_cast<int>(rowMap.size()), n = static_cast<int>(colMap.size());
-    QpProblem r;
     r.c0 = w.c0;
     r.A.rows = m;
     r.A.cols = n;
     r.A.colStart.assign(1, 0);
+    r.A.rowIndex.clear();
+    r.A.values.clear();
     r.P.rows = r.P.cols = n;
     r.P.colStart.assign(1, 0);
+    r.P.rowIndex.clear();
+    r.P.values.clear();
+    r.q.clear();
+    r.lb.clear();
+    r.ub.clear();
+    r.l.clear();
+    r.u.clear();
+    std::vector<std::pair<int, double>> col;
     for (int jj = 0; jj < n; ++jj) {
         const int j = colMap[jj];
         for (int k = w.colStart[j]; k < w.colStart[j + 1]; ++k)
@@ -160,7 +169,7 @@ QpProblem reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<in
             }
         r.A.colStart.push_back(static_cast<int>(r.A.rowIndex.size()));
         // upper triangle: rows before j, ascending, then the diagonal
-        std::vector<std::pair<int, double>> col;
+        col.clear();
         for (int k = w.pStart[j]; k < w.pStart[j + 1]; ++k) {
             const int i = w.pRow[k];
             if (w.colAlive[i] && newCol[i] < jj) col.push_back({newCol[i], w.pVal[k]});
@@ -180,7 +189,6 @@ QpProblem reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<in
         r.l.push_back(w.l[i]);
         r.u.push_back(w.u[i]);
     }
-    return r;
 }
 
 } // namespace presolve

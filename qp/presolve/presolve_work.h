@@ -75,8 +75,9 @@ bool duplicateRows(Work& w);
 bool dependentRows(Work& w);
 bool freeColumnSingletons(Work& w);
 
-// The problem of the live rows and columns, and the maps reduced -> original.
-QpProblem reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<int>& colMap);
+// The problem of the live rows and columns into r (its storage reused), and
+// the maps reduced -> original.
+void reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<int>& colMap, QpProblem& r);
 
 } // namespace presolve
 } // namespace QoMathLA

@@ -93,6 +93,13 @@ std::string QpPresolveReport::summary() const
 
 QpPresolveResult QpPresolve::presolve(const QpProblem& problem)
 {
+    QpPresolveResult result;
+    result.status = presolve(problem, result.reduced);
+    return result;
+}
+
+QpPresolveStatus QpPresolve::presolve(const QpProblem& problem, QpProblem& reduced)
+{
     const auto start = std::chrono::steady_clock::now();
     checkProblem(problem);
     original_ = problem;
@@ -149,24 +156,24 @@ QpPresolveResult QpPresolve::presolve(const QpProblem& problem)
     }
     if (!w.infeasible && dependents && changedSinceDependents) presolve::dependentRows(w);
 
-    QpPresolveResult result;
+    QpPresolveStatus status;
     steps_ = std::move(w.steps);
     forcedColumns_ = std::move(w.forcedColumns);
     if (w.infeasible) {
-        result.status = QpPresolveStatus::Infeasible;
+        status = QpPresolveStatus::Infeasible;
         rowMap_.clear();
         columnMap_.clear();
+        reduced = QpProblem();
     } else {
-        result.reduced = presolve::reducedProblem(w, rowMap_, columnMap_);
-        result.status = result.reduced.variables() == 0 && result.reduced.rows() == 0
-                            ? QpPresolveStatus::SolvedToNothing
-                            : QpPresolveStatus::Reduced;
+        presolve::reducedProblem(w, rowMap_, columnMap_, reduced);
+        status = reduced.variables() == 0 && reduced.rows() == 0 ? QpPresolveStatus::SolvedToNothing
+                                                                  : QpPresolveStatus::Reduced;
     }
     report_.reducedRows = static_cast<int>(rowMap_.size());
     report_.reducedColumns = static_cast<int>(columnMap_.size());
     presolved_ = !w.infeasible;
     report_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return result;
+    return status;
 }
 
 } // namespace QoMathLA
