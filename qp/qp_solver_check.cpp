@@ -68,6 +68,11 @@ void checkLimits(const std::vector<double>& lo, const std::vector<double>& up, s
     if (up.size() != size)
         refuseArgument(where, upName, "has " + std::to_string(up.size()) + " entries, expected " + std::to_string(size));
     for (size_t i = 0; i < size; ++i) {
+        // the message is made only for an entry that is refused
+        const bool bad = std::isnan(lo[i]) || std::isnan(up[i]) || lo[i] > up[i] ||
+                         (lo[i] == up[i] && std::fabs(lo[i]) >= infinity) || lo[i] >= infinity ||
+                         up[i] <= -infinity;
+        if (!bad) continue;
         const std::string at = " at " + std::to_string(i);
         if (std::isnan(lo[i])) refuseArgument(where, loName, "NaN" + at);
         if (std::isnan(up[i])) refuseArgument(where, upName, "NaN" + at);

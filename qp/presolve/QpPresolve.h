@@ -34,6 +34,7 @@
 // The object keeps what postsolve needs; a copy goes on by itself.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,24 @@ struct DependentRowsMemo {
     std::vector<double> values;
 };
 
+namespace presolve {
+struct Work;
+}
+
+// The presolve's working copy, kept from run to run for its storage only: a
+// copy of the holder starts without one, so copies never share it.
+class PresolveWorkHolder {
+public:
+    PresolveWorkHolder();
+    PresolveWorkHolder(const PresolveWorkHolder&);
+    PresolveWorkHolder& operator=(const PresolveWorkHolder&);
+    ~PresolveWorkHolder();
+    presolve::Work& work();
+
+private:
+    std::unique_ptr<presolve::Work> work_;
+};
+
 class QpPresolve {
 public:
     QpPresolve() = default;
@@ -168,6 +187,7 @@ private:
     std::vector<int> rowMap_, columnMap_;
     bool presolved_ = false;
     DependentRowsMemo dependentMemo_;
+    PresolveWorkHolder work_;
 };
 
 } // namespace QoMathLA

@@ -45,17 +45,19 @@ bool upperSolve(const cholmod_sparse* R, Long r, std::vector<double>& c)
 
 bool dependentRows(Work& w)
 {
-    std::vector<int> rows;
-    rows.reserve(static_cast<size_t>(w.m));
+    std::vector<int>& rows = w.scratchRows;
+    rows.clear();
     for (int i = 0; i < w.m; ++i)
         if (w.rowAlive[i] && w.rowCount[i] > 0 && w.l[i] == w.u[i]) rows.push_back(i);
     if (rows.size() < 2) return false;
-    std::vector<int> compact(w.n, -1);
+    std::vector<int>& compact = w.scratchCompact;
+    compact.assign(w.n, -1);
     Long nc = 0;
     for (int j = 0; j < w.n; ++j)
         if (w.colAlive[j]) compact[j] = static_cast<int>(nc++);
     const Long me = static_cast<Long>(rows.size());
-    std::vector<double> scale(rows.size(), 0.0);
+    std::vector<double>& scale = w.scratchScale;
+    scale.assign(rows.size(), 0.0);
     Long nnz = 0;
     for (Long e = 0; e < me; ++e) {
         const int i = rows[e];
@@ -70,8 +72,12 @@ bool dependentRows(Work& w)
 
     // The block E' exactly as it goes to the factorization; when the last
     // search was given the same one and found it of full rank, so is this.
-    std::vector<std::int64_t> start(static_cast<size_t>(me) + 1), index(static_cast<size_t>(nnz));
-    std::vector<double> values(static_cast<size_t>(nnz));
+    std::vector<std::int64_t>& start = w.scratchStart;
+    std::vector<std::int64_t>& index = w.scratchIndex;
+    std::vector<double>& values = w.scratchValues;
+    start.resize(static_cast<size_t>(me) + 1);
+    index.resize(static_cast<size_t>(nnz));
+    values.resize(static_cast<size_t>(nnz));
     {
         Long at = 0;
         for (Long e = 0; e < me; ++e) {
@@ -155,9 +161,9 @@ bool dependentRows(Work& w)
         if (memo->independent) {
             memo->rows = nc;
             memo->cols = me;
-            memo->start = std::move(start);
-            memo->index = std::move(index);
-            memo->values = std::move(values);
+            memo->start.swap(start);
+            memo->index.swap(index);
+            memo->values.swap(values);
         }
     }
     cholmod_l_free_sparse(&R, &cc);

@@ -7,9 +7,21 @@
 namespace QoMathLA {
 namespace presolve {
 
-Work::Work(const QpProblem& p)
-    : m(p.rows()), n(p.variables()), q(p.q), l(p.l), u(p.u), lb(p.lb), ub(p.ub), c0(p.c0)
+void Work::assign(const QpProblem& p)
 {
+    m = p.rows();
+    n = p.variables();
+    q = p.q;
+    l = p.l;
+    u = p.u;
+    lb = p.lb;
+    ub = p.ub;
+    c0 = p.c0;
+    steps.clear();
+    forcedColumns.clear();
+    report = nullptr;
+    infeasible = false;
+
     const CscMatrix& A = p.A;
     colStart = A.colStart;
     colRow = A.rowIndex;
@@ -20,7 +32,8 @@ Work::Work(const QpProblem& p)
     for (int i = 0; i < m; ++i) rowStart[i + 1] += rowStart[i];
     rowCol.resize(A.nonzeros());
     rowVal.resize(A.nonzeros());
-    std::vector<int> next(rowStart.begin(), rowStart.end() - 1);
+    std::vector<int>& next = scratchNext;
+    next.assign(rowStart.begin(), rowStart.end() - 1);
     for (int j = 0; j < n; ++j)
         for (int k = A.colStart[j]; k < A.colStart[j + 1]; ++k) {
             const int at = next[A.rowIndex[k]]++;
@@ -128,9 +141,12 @@ void Work::setInfeasible(PresolveRule rule, int row, int col, const std::string&
     report->finding = finding;
 }
 
-void reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<int>& colMap, QpProblem& r)
+void reducedProblem(Work& w, std::vector<int>& rowMap, std::vector<int>& colMap, QpProblem& r)
 {
-    std::vector<int> newRow(w.m, -1), newCol(w.n, -1);
+    std::vector<int>& newRow = w.scratchNewRow;
+    std::vector<int>& newCol = w.scratchNewCol;
+    newRow.assign(w.m, -1);
+    newCol.assign(w.n, -1);
     rowMap.clear();
     colMap.clear();
     for (int i = 0; i < w.m; ++i)
@@ -159,7 +175,7 @@ void reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<int>& c
     r.ub.clear();
     r.l.clear();
     r.u.clear();
-    std::vector<std::pair<int, double>> col;
+    std::vector<std::pair<int, double>>& col = w.scratchColumn;
     for (int jj = 0; jj < n; ++jj) {
         const int j = colMap[jj];
         for (int k = w.colStart[j]; k < w.colStart[j + 1]; ++k)

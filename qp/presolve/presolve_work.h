@@ -43,10 +43,19 @@ struct Work {
     std::vector<std::pair<std::uint64_t, int>> scratchKeys;
     std::vector<std::pair<int, int>> scratchGroups;
     std::vector<double> scratchFirst;
+    std::vector<int> scratchNext, scratchRows, scratchCompact, scratchNewRow, scratchNewCol;
+    std::vector<double> scratchScale;
+    std::vector<std::int64_t> scratchStart, scratchIndex;
+    std::vector<double> scratchValues;
+    std::vector<std::pair<int, double>> scratchColumn;
     double tol = 1e-9;
     bool infeasible = false;
 
-    explicit Work(const QpProblem& p);
+    Work() = default;
+    explicit Work(const QpProblem& p) { assign(p); }
+    // The working copy of p, afresh: everything of an earlier problem goes
+    // but the storage, which is reused.
+    void assign(const QpProblem& p);
 
     double tolerance(double side) const { return tol * std::max(1.0, std::fabs(side)); }
 
@@ -77,7 +86,7 @@ bool freeColumnSingletons(Work& w);
 
 // The problem of the live rows and columns into r (its storage reused), and
 // the maps reduced -> original.
-void reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<int>& colMap, QpProblem& r);
+void reducedProblem(Work& w, std::vector<int>& rowMap, std::vector<int>& colMap, QpProblem& r);
 
 } // namespace presolve
 } // namespace QoMathLA

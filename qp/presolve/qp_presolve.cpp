@@ -75,6 +75,17 @@ void checkProblem(const QpProblem& p)
 
 } // namespace
 
+PresolveWorkHolder::PresolveWorkHolder() = default;
+PresolveWorkHolder::PresolveWorkHolder(const PresolveWorkHolder&) {}
+PresolveWorkHolder& PresolveWorkHolder::operator=(const PresolveWorkHolder&) { return *this; }
+PresolveWorkHolder::~PresolveWorkHolder() = default;
+
+presolve::Work& PresolveWorkHolder::work()
+{
+    if (!work_) work_.reset(new presolve::Work);
+    return *work_;
+}
+
 std::string QpPresolveReport::summary() const
 {
     std::ostringstream s;
@@ -106,7 +117,8 @@ QpPresolveStatus QpPresolve::presolve(const QpProblem& problem, QpProblem& reduc
     report_ = QpPresolveReport();
     report_.originalRows = problem.rows();
     report_.originalColumns = problem.variables();
-    presolve::Work w(problem);
+    presolve::Work& w = work_.work();
+    w.assign(problem);
     w.report = &report_;
     w.dependentMemo = &dependentMemo_;
     w.tol = settings_.feasibilityTolerance;
@@ -157,8 +169,9 @@ QpPresolveStatus QpPresolve::presolve(const QpProblem& problem, QpProblem& reduc
     if (!w.infeasible && dependents && changedSinceDependents) presolve::dependentRows(w);
 
     QpPresolveStatus status;
-    steps_ = std::move(w.steps);
-    forcedColumns_ = std::move(w.forcedColumns);
+    // swapped, so that both keep their storage for the next run
+    steps_.swap(w.steps);
+    forcedColumns_.swap(w.forcedColumns);
     if (w.infeasible) {
         status = QpPresolveStatus::Infeasible;
         rowMap_.clear();
