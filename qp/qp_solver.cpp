@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "kernels/sparse_kernels.h"
 #include "qp/ip_core.h"
 #include "qp/newton_solver.h"
 #include "qp/qp_solver_check.h"
@@ -66,7 +67,12 @@ struct QpSolver::Impl {
         }
     }
 
-    qp::QpIterate warmStartIterate() const;
+    // The start of a warm-started solve, and what it is made from (kept
+    // for their storage).
+    qp::QpIterate warm;
+    Vector<double> warmCw;
+    std::vector<double> restrictedX, restrictedY, restrictedZ;
+    void makeWarmStart();
     void checkSetup(const char* where) const
     {
         if (!isSetup) throw std::logic_error(std::string("QpSolver ") + where + ": setup has not been called");
@@ -308,18 +314,21 @@ void QpSolver::updateSettings(const QpSettings& settings)
 
 // The form's iterate at a given point: w = x; slacks and inequality
 // multipliers from the point, kept off the boundary by a margin.
-qp::QpIterate QpSolver::Impl::warmStartIterate() const
+void QpSolver::Impl::makeWarmStart()
 {
     constexpr double margin = 1e-3;  // scaled units; chosen on the MPC benchmark
     const int n = form.C.cols, m = form.C.rows, meq = form.meq;
-    std::vector<double> x, y, z;
-    if (pre.on) pre.restrict(startX, startY, startZ, x, y, z);
-    const std::vector<double>& startX = pre.on ? x : this->startX;
-    const std::vector<double>& startY = pre.on ? y : this->startY;
-    const std::vector<double>& startZ = pre.on ? z : this->startZ;
-    qp::QpIterate it(n, m, meq);
+    if (pre.on) pre.restrict(this->startX, this->startY, this->startZ, restrictedX, restrictedY, restrictedZ);
+    const std::vector<double>& startX = pre.on ? restrictedX : this->startX;
+    const std::vector<double>& startY = pre.on ? restrictedY : this->startY;
+    const std::vector<double>& startZ = pre.on ? restrictedZ : this->startZ;
+    if (warm.w.getSize() != n || warm.t.getSize() != m - meq || warm.lam.getSize() != m) warm = qp::QpIterate(n, m, meq);
+    qp::QpIterate& it = warm;
     for (int j = 0; j < n; ++j) it.w[j] = startX[static_cast<size_t>(j)];
-    const VectorSoft<double> Cw = form.C * it.w;
+    if (warmCw.getSize() != m) warmCw = Vector<double>(m);
+    if (m > 0 && form.C.index.data)
+        SMDVX(form.C.values.data, form.C.index.data, it.w.getData(), &it.w.stride, warmCw.getData());
+    const Vector<double>& Cw = warmCw;
     const double scale = qp::QpForm::constraintScale / form.objectiveScale;
     for (int k = 0; k < m; ++k) {
         const qp::FormRow& r = form.rows[static_cast<size_t>(k)];
@@ -333,7 +342,6 @@ qp::QpIterate QpSolver::Impl::warmStartIterate() const
             it.t[k - meq] = std::max(form.d[k] - Cw[k], margin);
         }
     }
-    return it;
 }
 
 const QpResult& QpSolver::solve()
@@ -400,13 +408,12 @@ const QpResult& QpSolver::solve()
         core.observerContext = s.settings.observerContext;
     }
 
-    qp::QpIterate warm;
     const bool useStart = s.settings.warmStart && s.haveStart;
-    if (useStart) warm = s.warmStartIterate();
+    if (useStart) s.makeWarmStart();
 
     const qp::CoreProblem problem{s.form.Q, s.form.c, s.form.C, s.form.Ct, s.form.d, s.form.meq};
     qp::CoreOutcome& outcome = s.outcome;
-    qp::runCore(problem, core, s.newton, useStart ? &warm : nullptr, false, report, outcome, &s.workspace);
+    qp::runCore(problem, core, s.newton, useStart ? &s.warm : nullptr, false, report, outcome, &s.workspace);
     report.timings();
 
     const int n = cp.variables(), m = cp.rows();
