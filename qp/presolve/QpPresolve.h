@@ -133,6 +133,16 @@ struct DependentRowsMemo {
     std::vector<double> values;
 };
 
+// The searches for duplicate rows of the last runs on the same A that found
+// none: the rows that took part and the live columns. The same search again
+// finds none again.
+struct DuplicateRowsMemo {
+    struct Search {
+        std::vector<char> rows, columns;
+    };
+    std::vector<Search> none;
+};
+
 namespace presolve {
 struct Work;
 }
@@ -187,6 +197,7 @@ private:
     std::vector<int> rowMap_, columnMap_;
     bool presolved_ = false;
     DependentRowsMemo dependentMemo_;
+    DuplicateRowsMemo duplicateMemo_;
     PresolveWorkHolder work_;
 };
 

@@ -70,6 +70,16 @@ bool sameRow(const LiveRow& a, double fa, const LiveRow& b, double fb)
 
 bool duplicateRows(Work& w)
 {
+    // The same rows and live columns of the same A as a search that found
+    // nothing: nothing again.
+    std::vector<char>& eligible = w.scratchEligible;
+    eligible.resize(static_cast<size_t>(w.m));
+    for (int i = 0; i < w.m; ++i) eligible[static_cast<size_t>(i)] = w.rowAlive[i] && w.rowCount[i] >= 2;
+    DuplicateRowsMemo* memo = w.duplicateMemo;
+    if (memo)
+        for (const DuplicateRowsMemo::Search& s : memo->none)
+            if (s.rows == eligible && s.columns == w.colAlive) return false;
+
     // (hash, row) of every live row with two live entries or more
     std::vector<std::pair<std::uint64_t, int>>& keys = w.scratchKeys;
     std::vector<double>& first = w.scratchFirst;
@@ -77,7 +87,7 @@ bool duplicateRows(Work& w)
     keys.reserve(static_cast<size_t>(w.m));
     first.assign(static_cast<size_t>(w.m), 0.0);
     for (int i = 0; i < w.m; ++i) {
-        if (!w.rowAlive[i] || w.rowCount[i] < 2) continue;
+        if (!eligible[static_cast<size_t>(i)]) continue;
         int count;
         const std::uint64_t h = hashRow(LiveRow{w, i}, first[static_cast<size_t>(i)], count);
         if (count >= 2) keys.push_back({h, i});
@@ -93,7 +103,11 @@ bool duplicateRows(Work& w)
         if (b - a > 1) groups.push_back({keys[a].second, static_cast<int>(a)});
         a = b;
     }
-    if (groups.empty()) return false;
+    if (groups.empty()) {
+        constexpr size_t kept = 16;  // searches remembered (a few per run)
+        if (memo && memo->none.size() < kept) memo->none.push_back({eligible, w.colAlive});
+        return false;
+    }
     std::sort(groups.begin(), groups.end());
 
     bool changed = false;

@@ -39,10 +39,12 @@ struct Work {
     std::vector<int> forcedColumns;
     QpPresolveReport* report = nullptr;
     DependentRowsMemo* dependentMemo = nullptr;  // kept between runs by the caller (may be null)
+    DuplicateRowsMemo* duplicateMemo = nullptr;  // likewise, for runs on the same A
     // Scratch of the rules, kept to spare allocations.
     std::vector<std::pair<std::uint64_t, int>> scratchKeys;
     std::vector<std::pair<int, int>> scratchGroups;
     std::vector<double> scratchFirst;
+    std::vector<char> scratchEligible;
     std::vector<int> scratchNext, scratchRows, scratchCompact, scratchNewRow, scratchNewCol;
     std::vector<double> scratchScale;
     std::vector<std::int64_t> scratchStart, scratchIndex;

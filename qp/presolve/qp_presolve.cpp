@@ -113,6 +113,11 @@ QpPresolveStatus QpPresolve::presolve(const QpProblem& problem, QpProblem& reduc
 {
     const auto start = std::chrono::steady_clock::now();
     checkProblem(problem);
+    // what was found about duplicate rows holds only for the same A
+    const CscMatrix& before = original_.A;
+    if (!(before.rows == problem.A.rows && before.cols == problem.A.cols && before.colStart == problem.A.colStart &&
+          before.rowIndex == problem.A.rowIndex && before.values == problem.A.values))
+        duplicateMemo_.none.clear();
     original_ = problem;
     report_ = QpPresolveReport();
     report_.originalRows = problem.rows();
@@ -121,6 +126,7 @@ QpPresolveStatus QpPresolve::presolve(const QpProblem& problem, QpProblem& reduc
     w.assign(problem);
     w.report = &report_;
     w.dependentMemo = &dependentMemo_;
+    w.duplicateMemo = &duplicateMemo_;
     w.tol = settings_.feasibilityTolerance;
 
     // Crossing bounds or sides in the data itself; a crossing within the

@@ -205,6 +205,16 @@ TEST(PresolveRandom, RerunOnNewNumbersEqualsAFreshPresolve)
                       (kept.report().infeasibleRule == PresolveRule::DependentRow),
                   1)
             << "expected the third row found dependent\n" << kept.report().summary();
+        // The third row twice the first, then not, then again, on one pattern.
+        const QpProblem duplicate = denseProblem(3, 4, P, q, {1, 2, 0, 1, 0, 1, 1, 0, 2, 4, 0, 2}, {-1, -2, -3},
+                                                 {1, 2, 3}, lb, ub);
+        const QpProblem distinct = denseProblem(3, 4, P, q, {1, 2, 0, 1, 0, 1, 1, 0, 2, 4, 0, 2.5}, {-1, -2, -3},
+                                                {1, 2, 3}, lb, ub);
+        expectSamePresolve(kept, duplicate, "duplicate rows");
+        expectSamePresolve(kept, distinct, "distinct rows");
+        expectSamePresolve(kept, duplicate, "duplicate rows again");
+        EXPECT_EQ(kept.report().rowsRemoved[static_cast<int>(PresolveRule::DuplicateRow)], 1)
+            << "expected the third row found a duplicate\n" << kept.report().summary();
     }
     struct Shape {
         int n, m;
