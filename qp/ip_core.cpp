@@ -149,7 +149,8 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
     QpMeasures q;
     Vector<double>& diagonal = ws.diagonal;
     IterationInfo info;
-    const double primalScale = rowScale(C, p.d), dualScale = rowScale(p.Ct, p.c);
+    // the problem's scales of the certificate radii, made when first needed
+    double primalScale = -1.0, dualScale = -1.0;
     int status = stopContinue;
     int k = 0;
     if (checkConvexity && !positiveSemidefinite(Q)) status = stopNonConvex;
@@ -197,8 +198,11 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
         const bool primalStalled =
             stalled(pinfHistory, k, settings.primalInfeasibilityTolRequired);
         const bool dualStalled = stalled(dinfHistory, k, settings.dualInfeasibilityTolDesired);
-        const double sizeW = std::max(oneNorm(x.w), primalScale);
-        const double sizeLam = std::max(oneNorm(x.lam), dualScale);
+        // the sizes the radii are held against, only where a test needs them
+        if (primalStalled && primalScale < 0.0) primalScale = rowScale(C, p.d);
+        if (dualStalled && dualScale < 0.0) dualScale = rowScale(p.Ct, p.c);
+        const double sizeW = primalStalled ? std::max(oneNorm(x.w), primalScale) : 0.0;
+        const double sizeLam = dualStalled ? std::max(oneNorm(x.lam), dualScale) : 0.0;
         if (primalStalled && primalInfeasibilityCertificate(p, x.lam, sizeW, ws.primalCandidate)) {
             status = stopPrimalInfeasible;
             out.certificateKind = CertificateKind::primalInfeasible;
