@@ -184,6 +184,12 @@ void replaceExactZeros(QpIterate& x, int meq);
 // a = min(alphaP, alphaD).
 double centeringTarget(const QpIterate& trial, double alphaP, double alphaD, int meq);
 
+// The same target for the trial point x + (alphaP dt, alphaD dlam), formed
+// entry by entry as takeStep forms it (so the value is the same to the last
+// digit) without making the trial point.
+double centeringTargetAlong(const QpIterate& x, const QpIterate& dir, double alphaP, double alphaD,
+                            int meq);
+
 // primal, dual <- 0; complementarity <- -(dt o dlam_ineq) + target.
 void correctorResiduals(QpResiduals& res, const QpIterate& predictor, double target, int meq);
 

@@ -63,7 +63,6 @@ void CoreWorkspace::prepare(int n_, int m_, int meq_, int historyLength)
         x = QpIterate(n, m, meq);
         predictor = QpIterate(n, m, meq);
         corrector = QpIterate(n, m, meq);
-        trial = QpIterate(n, m, meq);
         res = QpResiduals(n, m, meq);
         products = ResidualProducts(n, m);
         rhs = Vector<double>(n + m);
@@ -128,7 +127,7 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
     Vector<double>& objectiveHistory = ws.objectiveHistory;
     std::vector<double>& pinfHistory = ws.pinfHistory;
     std::vector<double>& dinfHistory = ws.dinfHistory;
-    QpIterate &predictor = ws.predictor, &corrector = ws.corrector, &trial = ws.trial;
+    QpIterate &predictor = ws.predictor, &corrector = ws.corrector;
     QpBestIterate& best = out.best;
     {
         const QpBestIterate fresh;
@@ -258,13 +257,10 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
         extractDirection(rhs, res, x, meq, predictor);
         if (dumps) dumpVector(predictor.t, "affine_t.txt");
 
-        trial.w.copyValues(x.w);
-        trial.t.copyValues(x.t);
-        trial.lam.copyValues(x.lam);
+        // centring target at the trial point of the predictor's ratio steps
         double aP, aD;
-        maxStepToBoundary(trial, predictor, meq, aP, aD);
-        takeStep(trial, predictor, aP, aD);
-        const double target = centeringTarget(trial, aP, aD, meq);
+        maxStepToBoundary(x, predictor, meq, aP, aD);
+        const double target = centeringTargetAlong(x, predictor, aP, aD, meq);
 
         // corrector: second-order and centring terms only
         correctorResiduals(res, predictor, target, meq);

@@ -83,7 +83,7 @@ struct CoreOutcome {
 // starting point, which depends on the sizes only.
 struct CoreWorkspace {
     int n = -1, m = -1, meq = -1;
-    QpIterate x, predictor, corrector, trial;
+    QpIterate x, predictor, corrector;
     QpResiduals res;
     ResidualProducts products;
     Vector<double> rhs, diagonal;
