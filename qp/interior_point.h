@@ -115,6 +115,8 @@ double dlaran(int seed[4]);
 // --- starting_point.cpp ----------------------------------------------------
 // w = 0, lam_eq = 0, lam_ineq and t near 100 from the fixed seed.
 QpIterate startingPoint(int n, int m, int meq);
+// The same written into x (sized n, m, meq already).
+void fillStartingPoint(QpIterate& x, int meq);
 
 // --- residuals.cpp ---------------------------------------------------------
 // max_i |a_i| / max(1, |b_i|) over a's entries (0 for an empty a).

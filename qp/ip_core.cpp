@@ -67,7 +67,7 @@ void CoreWorkspace::prepare(int n_, int m_, int meq_, int historyLength)
         products = ResidualProducts(n, m);
         rhs = Vector<double>(n + m);
         diagonal = Vector<double>(m - meq);
-        start = startingPoint(n, m, meq);
+        start = QpIterate();
     }
     if (objectiveHistory.getSize() < historyLength) growHistories(historyLength, 0);
 }
@@ -121,7 +121,15 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
     ws.prepare(n, m, meq, std::min(std::max(settings.maxIterations, 0), qp::maxIterations) + 1);
     int historyLength = ws.objectiveHistory.getSize();
     QpIterate& x = ws.x;
-    copyIterate(x, start ? *start : ws.start);
+    if (start) {
+        copyIterate(x, *start);
+    } else if (workspace) {
+        // the starting point depends on the sizes only: made once, copied
+        if (ws.start.t.getSize() != nineq || ws.start.lam.getSize() != m) ws.start = startingPoint(n, m, meq);
+        copyIterate(x, ws.start);
+    } else {
+        fillStartingPoint(x, meq);
+    }
     QpResiduals& res = ws.res;
     Vector<double>& rhs = ws.rhs;
     Vector<double>& objectiveHistory = ws.objectiveHistory;

@@ -90,11 +90,11 @@ struct CoreWorkspace {
     // Entry k written in iteration k before any later iteration reads it.
     Vector<double> objectiveHistory;
     std::vector<double> pinfHistory, dinfHistory;
-    QpIterate start;  // startingPoint(n, m, meq)
+    QpIterate start;  // startingPoint(n, m, meq), made by the first run that needs it
     Vector<double> primalCandidate, dualCandidate;  // the certificate tests' candidates
 
-    // Sized for (n, m, meq) (the starting point made when the sizes change)
-    // and histories of at least `historyLength` entries.
+    // Sized for (n, m, meq) and histories of at least `historyLength`
+    // entries.
     void prepare(int n, int m, int meq, int historyLength);
     // Histories of `length` entries, the first `kept` ones kept.
     void growHistories(int length, int kept);
