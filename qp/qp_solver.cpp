@@ -48,6 +48,7 @@ struct QpSolver::Impl {
     qp::SolverPresolve pre;   // pre.on: the core works on pre.reduced
     qp::CoreWorkspace workspace;  // the core's vectors, kept from solve to solve
     qp::CoreOutcome outcome;
+    qp::MeasureScratch measureScratch;
     bool scaleStale = false;  // P changed under presolve: the scale of the reduced problem anew
 
     const QpProblem& coreProblem() const { return pre.on ? pre.reduced : problem; }
@@ -160,7 +161,7 @@ QpSolver::~QpSolver() = default;
 void QpSolver::setup(const QpProblem& p, const QpSettings& settings)
 {
     const auto start = Clock::now();
-    const std::string where = "setup";
+    const char* const where = "setup";
     checkSettings(settings, "setup");
     const int n = p.A.cols, m = p.A.rows;
     if (n < 0 || m < 0) qp::refuseArgument(where, "A", "negative dimension");
@@ -422,7 +423,7 @@ const QpResult& QpSolver::solve()
     for (int j = 0; j < n; ++j) r.x[static_cast<size_t>(j)] = best.w[j];
     qp::problemMultipliers(s.form, best.lam, m, n, r.y, r.z);
     if (s.pre.on) s.pre.postsolve(r);
-    qp::problemMeasures(s.problem, s.settings.infinity, r);
+    qp::problemMeasures(s.problem, s.settings.infinity, r, s.measureScratch);
     r.iterations = outcome.iterations;
     r.certificateX.clear();
     r.certificateY.clear();
