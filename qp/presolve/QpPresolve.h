@@ -143,6 +143,17 @@ struct DuplicateRowsMemo {
     std::vector<Search> none;
 };
 
+// The original problem's upper triangle of P and its A by rows, for the
+// gradients and row activities of postsolve; made again only when P or A
+// changed.
+struct PresolveRows {
+    std::vector<int> rowStart, rowCol;  // the upper triangle by rows
+    std::vector<double> rowVal;
+    std::vector<int> aRowStart, aRowCol;  // A by rows
+    std::vector<double> aRowVal;
+    void build(const QpProblem& p);
+};
+
 namespace presolve {
 struct Work;
 }
@@ -198,6 +209,8 @@ private:
     bool presolved_ = false;
     DependentRowsMemo dependentMemo_;
     DuplicateRowsMemo duplicateMemo_;
+    PresolveRows rows_;
+    bool presolvedOnce_ = false;  // rows_ made (for original_)
     PresolveWorkHolder work_;
 };
 

@@ -113,12 +113,18 @@ QpPresolveStatus QpPresolve::presolve(const QpProblem& problem, QpProblem& reduc
 {
     const auto start = std::chrono::steady_clock::now();
     checkProblem(problem);
-    // what was found about duplicate rows holds only for the same A
-    const CscMatrix& before = original_.A;
-    if (!(before.rows == problem.A.rows && before.cols == problem.A.cols && before.colStart == problem.A.colStart &&
-          before.rowIndex == problem.A.rowIndex && before.values == problem.A.values))
-        duplicateMemo_.none.clear();
+    // what was found about duplicate rows holds only for the same A, the
+    // rows of postsolve only for the same P and A
+    auto same = [](const CscMatrix& a, const CscMatrix& b) {
+        return a.rows == b.rows && a.cols == b.cols && a.colStart == b.colStart && a.rowIndex == b.rowIndex &&
+               a.values == b.values;
+    };
+    const bool sameA = same(original_.A, problem.A), sameP = same(original_.P, problem.P);
+    if (!sameA) duplicateMemo_.none.clear();
+    const bool rowsValid = presolvedOnce_ && sameA && sameP;
     original_ = problem;
+    if (!rowsValid) rows_.build(original_);
+    presolvedOnce_ = true;
     report_ = QpPresolveReport();
     report_.originalRows = problem.rows();
     report_.originalColumns = problem.variables();
