@@ -56,9 +56,15 @@
 //     costs and limits change only its right-hand side, new P or A values
 //     take a new analysis of the same pattern; otherwise it is rebuilt.
 //     So update + solve always equals a fresh setup + solve.
-//     A controller that updates and solves at every sample pays for that
-//     presolve run each time (about 0.6 ms on a 640-variable MPC problem,
-//     10 to 15 % of its solve); presolve = false spares it.
+//     The presolve runs again because what it may remove depends on the
+//     numbers (a singleton row tightens a bound or not, a row turns forcing
+//     or redundant, a free column singleton takes the side its cost pushes
+//     to). The rerun is cheap: the presolve keeps its working storage, and
+//     the searches that depend on A alone (duplicate rows; dependent
+//     equality rows, a sparse QR) are skipped when they meet the rows and
+//     columns of an earlier search on the same A that found nothing: about
+//     25 us on a 160-variable MPC problem and 60 us on a 640-variable one
+//     (1 to 3 % of their solves); presolve = false spares even that.
 // The setting is fixed at setup (updateSettings keeps it).
 #include <iosfwd>
 #include <limits>

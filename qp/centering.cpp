@@ -20,6 +20,27 @@ double centeringTarget(const QpIterate& trial, double alphaP, double alphaD, int
     return sigma * muTrial;
 }
 
+double centeringTargetAlong(const QpIterate& x, const QpIterate& dir, double alphaP, double alphaD,
+                            int meq)
+{
+    const int nineq = x.t.getSize();
+    const double* t = x.t.getData();
+    const double* dt = dir.t.getData();
+    const double* lam = x.lam.getData() + meq;
+    const double* dlam = dir.lam.getData() + meq;
+    double dot = 0.0;
+    for (int i = 0; i < nineq; ++i) {
+        const double tTrial = t[i] + alphaP * dt[i];
+        const double lamTrial = lam[i] + alphaD * dlam[i];
+        dot += tTrial * lamTrial;
+    }
+    const double muTrial = dot / nineq;
+    const double a = std::min(alphaP, alphaD);
+    const double ratio = (a - 1.0) / (a + 1.0);
+    const double sigma = std::min(sigmaCap, ratio * ratio);
+    return sigma * muTrial;
+}
+
 // The corrector solves the Newton system for the second-order term of the
 // complementarity only: the linear residuals are already covered by the
 // predictor.

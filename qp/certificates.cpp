@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "qp/ip_core.h"
 
@@ -28,15 +27,15 @@ namespace {
 
 constexpr double roundoff = 64 * std::numeric_limits<double>::epsilon();
 
-// y = A v and the bound |A| |v| of its rounding, row by row.
-void product(const SparseMatrix<double>& A, const double* v, std::vector<double>& y,
-             std::vector<double>& bound)
+// The largest over the rows i of A of max(|(A v)_i|, roundoff (|A| |v|)_i),
+// where rows below `signedFrom` count with |.| and the others with their
+// positive part only.
+double largestResidual(const SparseMatrix<double>& A, const double* v, int signedFrom)
 {
     const int* count = A.getIndexData() + 4;
     const int* col = count + A.rows;
     const double* val = A.getValueData();
-    y.assign(static_cast<size_t>(A.rows), 0.0);
-    bound.assign(static_cast<size_t>(A.rows), 0.0);
+    double r = 0.0;
     for (int i = 0, k = 0; i < A.rows; ++i) {
         double s = 0.0, b = 0.0;
         for (const int end = k + count[i]; k < end; ++k) {
@@ -44,9 +43,16 @@ void product(const SparseMatrix<double>& A, const double* v, std::vector<double>
             s += term;
             b += std::fabs(term);
         }
-        y[static_cast<size_t>(i)] = s;
-        bound[static_cast<size_t>(i)] = b;
+        const double e = i < signedFrom ? std::fabs(s) : std::max(s, 0.0);
+        r = std::max(r, std::max(e, roundoff * b));
     }
+    return r;
+}
+
+// v sized n (its storage kept when it has that size already).
+void sizeTo(Vector<double>& v, int n)
+{
+    if (v.getSize() != n) v = Vector<double>(n);
 }
 
 } // namespace
@@ -69,17 +75,12 @@ bool primalInfeasibilityCertificate(const CoreProblem& p, const Vector<double>& 
     if (scale == 0.0 || !(dy < -roundoff * dyBound)) return false;
     dy /= scale;
 
-    std::vector<double> y(static_cast<size_t>(m));
-    for (int i = 0; i < m; ++i) y[static_cast<size_t>(i)] = entry(i) / scale;
-    std::vector<double> g, bound;
-    product(p.Ct, y.data(), g, bound);
-    double r = 0.0;
-    for (size_t j = 0; j < g.size(); ++j) r = std::max(r, std::max(std::fabs(g[j]), roundoff * bound[j]));
-    if (!(-dy >= certificateRadius * std::max(1.0, size) * r)) return false;
-
-    certificate = Vector<double>(m);
-    for (int i = 0; i < m; ++i) certificate[i] = y[static_cast<size_t>(i)];
-    return true;
+    // the candidate, scaled, is built in `certificate` itself
+    sizeTo(certificate, m);
+    double* y = certificate.getData();
+    for (int i = 0; i < m; ++i) y[i] = entry(i) / scale;
+    const double r = largestResidual(p.Ct, y, p.Ct.rows);
+    return -dy >= certificateRadius * std::max(1.0, size) * r;
 }
 
 bool dualInfeasibilityCertificate(const CoreProblem& p, const Vector<double>& candidate,
@@ -97,22 +98,12 @@ bool dualInfeasibilityCertificate(const CoreProblem& p, const Vector<double>& ca
     if (scale == 0.0 || !(cv < -roundoff * cvBound)) return false;
     cv /= scale;
 
-    std::vector<double> v(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j) v[static_cast<size_t>(j)] = c[j] / scale;
-    std::vector<double> y, bound;
-    double r = 0.0;
-    product(p.Q, v.data(), y, bound);
-    for (size_t j = 0; j < y.size(); ++j) r = std::max(r, std::max(std::fabs(y[j]), roundoff * bound[j]));
-    product(p.C, v.data(), y, bound);
-    for (int i = 0; i < p.C.rows; ++i) {
-        const double e = i < p.meq ? std::fabs(y[static_cast<size_t>(i)]) : std::max(y[static_cast<size_t>(i)], 0.0);
-        r = std::max(r, std::max(e, roundoff * bound[static_cast<size_t>(i)]));
-    }
-    if (!(-cv >= certificateRadius * std::max(1.0, size) * r)) return false;
-
-    certificate = Vector<double>(n);
-    for (int j = 0; j < n; ++j) certificate[j] = v[static_cast<size_t>(j)];
-    return true;
+    sizeTo(certificate, n);
+    double* v = certificate.getData();
+    for (int j = 0; j < n; ++j) v[j] = c[j] / scale;
+    double r = largestResidual(p.Q, v, p.Q.rows);
+    r = std::max(r, largestResidual(p.C, v, p.meq));
+    return -cv >= certificateRadius * std::max(1.0, size) * r;
 }
 
 } // namespace qp

@@ -115,6 +115,8 @@ double dlaran(int seed[4]);
 // --- starting_point.cpp ----------------------------------------------------
 // w = 0, lam_eq = 0, lam_ineq and t near 100 from the fixed seed.
 QpIterate startingPoint(int n, int m, int meq);
+// The same written into x (sized n, m, meq already).
+void fillStartingPoint(QpIterate& x, int meq);
 
 // --- residuals.cpp ---------------------------------------------------------
 // max_i |a_i| / max(1, |b_i|) over a's entries (0 for an empty a).
@@ -126,6 +128,23 @@ void computeResiduals(const SparseMatrix<double>& Q, const Vector<double>& c,
                       const SparseMatrix<double>& C, const SparseMatrix<double>& Ct,
                       const Vector<double>& d, const QpIterate& x, QpResiduals& res, int meq,
                       double& pinf, double& mu, double& dinf, double& P, double& D);
+
+// The products Qw (n), C'lam (n) and Cw (m) that the residuals are made of;
+// the core keeps them between iterations.
+struct ResidualProducts {
+    Vector<double> Qw, Ctlam, Cw;
+
+    ResidualProducts() = default;
+    ResidualProducts(int n, int m) : Qw(n), Ctlam(n), Cw(m) {}
+};
+
+// The same into the caller's product vectors (sized n, n, m), allocating
+// nothing.
+void computeResiduals(const SparseMatrix<double>& Q, const Vector<double>& c,
+                      const SparseMatrix<double>& C, const SparseMatrix<double>& Ct,
+                      const Vector<double>& d, const QpIterate& x, QpResiduals& res, int meq,
+                      ResidualProducts& products, double& pinf, double& mu, double& dinf, double& P,
+                      double& D);
 
 // --- newton_system.cpp -----------------------------------------------------
 // [Q C'; -C diag(g)] with g = 0 on the equality rows (not stored) and 1.0 on
@@ -166,6 +185,12 @@ void replaceExactZeros(QpIterate& x, int meq);
 // sigma * mu_trial with sigma = min(0.25, ((a - 1) / (a + 1))^2),
 // a = min(alphaP, alphaD).
 double centeringTarget(const QpIterate& trial, double alphaP, double alphaD, int meq);
+
+// The same target for the trial point x + (alphaP dt, alphaD dlam), formed
+// entry by entry as takeStep forms it (so the value is the same to the last
+// digit) without making the trial point.
+double centeringTargetAlong(const QpIterate& x, const QpIterate& dir, double alphaP, double alphaD,
+                            int meq);
 
 // primal, dual <- 0; complementarity <- -(dt o dlam_ineq) + target.
 void correctorResiduals(QpResiduals& res, const QpIterate& predictor, double target, int meq);

@@ -54,8 +54,54 @@ bool stalled(const std::vector<double>& history, int k, double tolerance)
 
 } // namespace
 
+void CoreWorkspace::prepare(int n_, int m_, int meq_, int historyLength)
+{
+    if (n_ != n || m_ != m || meq_ != meq) {
+        n = n_;
+        m = m_;
+        meq = meq_;
+        x = QpIterate(n, m, meq);
+        predictor = QpIterate(n, m, meq);
+        corrector = QpIterate(n, m, meq);
+        res = QpResiduals(n, m, meq);
+        products = ResidualProducts(n, m);
+        rhs = Vector<double>(n + m);
+        diagonal = Vector<double>(m - meq);
+        start = QpIterate();
+    }
+    if (objectiveHistory.getSize() < historyLength) growHistories(historyLength, 0);
+}
+
+void CoreWorkspace::growHistories(int length, int kept)
+{
+    Vector<double> grown(length);
+    grown.fill(0.0);
+    for (int i = 0; i < kept; ++i) grown[i] = objectiveHistory[i];
+    objectiveHistory = grown;
+    pinfHistory.resize(static_cast<size_t>(length));
+    dinfHistory.resize(static_cast<size_t>(length));
+}
+
+namespace {
+
+// The values of `from` into `to`, into to's storage when the sizes agree.
+void copyIterate(QpIterate& to, const QpIterate& from)
+{
+    if (to.w.getSize() == from.w.getSize() && to.t.getSize() == from.t.getSize() &&
+        to.lam.getSize() == from.lam.getSize()) {
+        to.w.copyValues(from.w);
+        to.t.copyValues(from.t);
+        to.lam.copyValues(from.lam);
+    } else {
+        to = from;
+    }
+}
+
+} // namespace
+
 void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& solver,
-             const QpIterate* start, bool checkConvexity, QpReport& report, CoreOutcome& out)
+             const QpIterate* start, bool checkConvexity, QpReport& report, CoreOutcome& out,
+             CoreWorkspace* workspace)
 {
     using Clock = std::chrono::steady_clock;
     const bool timed = std::isfinite(settings.timeLimit);
@@ -68,28 +114,50 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
     const int meq = p.meq;
     const int nineq = m - meq;
 
-    QpIterate x = start ? *start : startingPoint(n, m, meq);
-    QpResiduals res(n, m, meq);
-    Vector<double> rhs(n + m);
     // The histories grow with the run when the iteration limit is larger
     // than doqp's (2001 entries cover a doqp run).
-    int historyLength = std::min(std::max(settings.maxIterations, 0), qp::maxIterations) + 1;
-    Vector<double> objectiveHistory(historyLength);
-    objectiveHistory.fill(0.0);
-    std::vector<double> pinfHistory(static_cast<size_t>(historyLength)),
-        dinfHistory(static_cast<size_t>(historyLength));
-    QpIterate predictor(n, m, meq), corrector(n, m, meq), trial(n, m, meq);
+    CoreWorkspace local;
+    CoreWorkspace& ws = workspace ? *workspace : local;
+    ws.prepare(n, m, meq, std::min(std::max(settings.maxIterations, 0), qp::maxIterations) + 1);
+    int historyLength = ws.objectiveHistory.getSize();
+    QpIterate& x = ws.x;
+    if (start) {
+        copyIterate(x, *start);
+    } else if (workspace) {
+        // the starting point depends on the sizes only: made once, copied
+        if (ws.start.t.getSize() != nineq || ws.start.lam.getSize() != m) ws.start = startingPoint(n, m, meq);
+        copyIterate(x, ws.start);
+    } else {
+        fillStartingPoint(x, meq);
+    }
+    QpResiduals& res = ws.res;
+    Vector<double>& rhs = ws.rhs;
+    Vector<double>& objectiveHistory = ws.objectiveHistory;
+    std::vector<double>& pinfHistory = ws.pinfHistory;
+    std::vector<double>& dinfHistory = ws.dinfHistory;
+    QpIterate &predictor = ws.predictor, &corrector = ws.corrector;
     QpBestIterate& best = out.best;
-    best = QpBestIterate();
-    best.iterate = x;
+    {
+        const QpBestIterate fresh;
+        best.bestMerit = fresh.bestMerit;
+        best.locked = fresh.locked;
+        best.bestP = fresh.bestP;
+        best.bestD = fresh.bestD;
+        best.bestPinf = fresh.bestPinf;
+        best.bestDinf = fresh.bestDinf;
+        best.bestRelMu = fresh.bestRelMu;
+        best.bestIter = fresh.bestIter;
+    }
+    copyIterate(best.iterate, x);
     out.certificateKind = CertificateKind::none;
 
     const bool dumps = report.dumping();
     double ratio10 = 0.0;
     QpMeasures q;
-    Vector<double> diagonal(nineq);
+    Vector<double>& diagonal = ws.diagonal;
     IterationInfo info;
-    const double primalScale = rowScale(C, p.d), dualScale = rowScale(p.Ct, p.c);
+    // the problem's scales of the certificate radii, made when first needed
+    double primalScale = -1.0, dualScale = -1.0;
     int status = stopContinue;
     int k = 0;
     if (checkConvexity && !positiveSemidefinite(Q)) status = stopNonConvex;
@@ -102,17 +170,12 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
         }
         if (k >= historyLength) {
             const int longer = historyLength < (1 << 29) ? 2 * historyLength : historyLength + (1 << 29);
-            Vector<double> grown(longer);
-            grown.fill(0.0);
-            for (int i = 0; i < historyLength; ++i) grown[i] = objectiveHistory[i];
-            objectiveHistory = grown;
-            pinfHistory.resize(static_cast<size_t>(longer));
-            dinfHistory.resize(static_cast<size_t>(longer));
+            ws.growHistories(longer, historyLength);
             historyLength = longer;
         }
         replaceExactZeros(x, meq);
 
-        computeResiduals(Q, p.c, C, p.Ct, p.d, x, res, meq, q.pinf, q.mu, q.dinf, q.P, q.D);
+        computeResiduals(Q, p.c, C, p.Ct, p.d, x, res, meq, ws.products, q.pinf, q.mu, q.dinf, q.P, q.D);
         q.relMu = q.mu / std::max(1.0, std::fabs(q.P));
         q.merit = q.relMu + q.pinf;
         updateBestIterate(best, x, q, k);
@@ -142,16 +205,21 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
         const bool primalStalled =
             stalled(pinfHistory, k, settings.primalInfeasibilityTolRequired);
         const bool dualStalled = stalled(dinfHistory, k, settings.dualInfeasibilityTolDesired);
-        const double sizeW = std::max(oneNorm(x.w), primalScale);
-        const double sizeLam = std::max(oneNorm(x.lam), dualScale);
-        if (primalStalled && primalInfeasibilityCertificate(p, x.lam, sizeW, out.certificate)) {
+        // the sizes the radii are held against, only where a test needs them
+        if (primalStalled && primalScale < 0.0) primalScale = rowScale(C, p.d);
+        if (dualStalled && dualScale < 0.0) dualScale = rowScale(p.Ct, p.c);
+        const double sizeW = primalStalled ? std::max(oneNorm(x.w), primalScale) : 0.0;
+        const double sizeLam = dualStalled ? std::max(oneNorm(x.lam), dualScale) : 0.0;
+        if (primalStalled && primalInfeasibilityCertificate(p, x.lam, sizeW, ws.primalCandidate)) {
             status = stopPrimalInfeasible;
             out.certificateKind = CertificateKind::primalInfeasible;
+            out.certificate = ws.primalCandidate;
             break;
         }
-        if (dualStalled && dualInfeasibilityCertificate(p, x.w, sizeLam, out.certificate)) {
+        if (dualStalled && dualInfeasibilityCertificate(p, x.w, sizeLam, ws.dualCandidate)) {
             status = stopDualInfeasible;
             out.certificateKind = CertificateKind::dualInfeasible;
+            out.certificate = ws.dualCandidate;
             break;
         }
 
@@ -197,13 +265,10 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
         extractDirection(rhs, res, x, meq, predictor);
         if (dumps) dumpVector(predictor.t, "affine_t.txt");
 
-        trial.w.copyValues(x.w);
-        trial.t.copyValues(x.t);
-        trial.lam.copyValues(x.lam);
+        // centring target at the trial point of the predictor's ratio steps
         double aP, aD;
-        maxStepToBoundary(trial, predictor, meq, aP, aD);
-        takeStep(trial, predictor, aP, aD);
-        const double target = centeringTarget(trial, aP, aD, meq);
+        maxStepToBoundary(x, predictor, meq, aP, aD);
+        const double target = centeringTargetAlong(x, predictor, aP, aD, meq);
 
         // corrector: second-order and centring terms only
         correctorResiduals(res, predictor, target, meq);
@@ -223,14 +288,16 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
         // move (the direction-size limit below freezes it), the direction
         // still points along the ray.
         if (primalStalled &&
-            primalInfeasibilityCertificate(p, corrector.lam, sizeW, out.certificate)) {
+            primalInfeasibilityCertificate(p, corrector.lam, sizeW, ws.primalCandidate)) {
             status = stopPrimalInfeasible;
             out.certificateKind = CertificateKind::primalInfeasible;
+            out.certificate = ws.primalCandidate;
             break;
         }
-        if (dualStalled && dualInfeasibilityCertificate(p, corrector.w, sizeLam, out.certificate)) {
+        if (dualStalled && dualInfeasibilityCertificate(p, corrector.w, sizeLam, ws.dualCandidate)) {
             status = stopDualInfeasible;
             out.certificateKind = CertificateKind::dualInfeasible;
+            out.certificate = ws.dualCandidate;
             break;
         }
 

@@ -16,6 +16,7 @@
 //   - a non-convex objective (Q not positive semidefinite), before iterating,
 //   - the wall-clock time limit, checked at the top of every iteration.
 #include <limits>
+#include <vector>
 
 #include "containers/SparseMatrix.h"
 #include "containers/Vector.h"
@@ -74,14 +75,41 @@ struct CoreOutcome {
     Vector<double> certificate;  // y (m entries) or v (n entries), scaled units, max-norm 1
 };
 
+// The vectors of a run: the iterate, directions, residuals, right-hand
+// side, Newton diagonal, histories and the starting point of the sizes. A
+// caller that runs the core again and again on problems of one size keeps
+// one (QpSolver), so that a run allocates nothing; without one a run makes
+// its own. Nothing in it carries over from one run to the next but the
+// starting point, which depends on the sizes only.
+struct CoreWorkspace {
+    int n = -1, m = -1, meq = -1;
+    QpIterate x, predictor, corrector;
+    QpResiduals res;
+    ResidualProducts products;
+    Vector<double> rhs, diagonal;
+    // Entry k written in iteration k before any later iteration reads it.
+    Vector<double> objectiveHistory;
+    std::vector<double> pinfHistory, dinfHistory;
+    QpIterate start;  // startingPoint(n, m, meq), made by the first run that needs it
+    Vector<double> primalCandidate, dualCandidate;  // the certificate tests' candidates
+
+    // Sized for (n, m, meq) and histories of at least `historyLength`
+    // entries.
+    void prepare(int n, int m, int meq, int historyLength);
+    // Histories of `length` entries, the first `kept` ones kept.
+    void growHistories(int length, int kept);
+};
+
 // True when Q (full, symmetric) is positive semidefinite up to a shift of
 // 1e-9 of its largest diagonal entry: a Cholesky factorization of Q + shift I
 // succeeds and no zero diagonal entry carries an off-diagonal one.
 bool positiveSemidefinite(const SparseMatrix<double>& Q);
 
-// Certificate tests on a candidate (copied into `certificate` and scaled to
-// max-norm 1 when accepted). `size` is the size of the current iterate the
-// radius is measured against (its 1-norm).
+// Certificate tests on a candidate. Once the cheap tests pass, the
+// candidate scaled to max-norm 1 is built in `certificate` (in its storage
+// when it has the size already); it is a certificate when the test returns
+// true. `size` is the size of the current iterate the radius is measured
+// against (its 1-norm).
 bool primalInfeasibilityCertificate(const CoreProblem& p, const Vector<double>& candidate,
                                     double size, Vector<double>& certificate);
 bool dualInfeasibilityCertificate(const CoreProblem& p, const Vector<double>& candidate,
@@ -92,8 +120,11 @@ bool dualInfeasibilityCertificate(const CoreProblem& p, const Vector<double>& ca
 // checkConvexity false skips the convexity test (a caller that made it once
 // for the same Q). The report's summary and messages are written; its
 // timings are left to the caller.
+// With a workspace (sized by the run) nothing is allocated while the sizes
+// stay the same; out's vectors are reused as well.
 void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& solver,
-             const QpIterate* start, bool checkConvexity, QpReport& report, CoreOutcome& out);
+             const QpIterate* start, bool checkConvexity, QpReport& report, CoreOutcome& out,
+             CoreWorkspace* workspace = nullptr);
 
 } // namespace qp
 } // namespace QoMathLA

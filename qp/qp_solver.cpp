@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "kernels/sparse_kernels.h"
 #include "qp/ip_core.h"
 #include "qp/newton_solver.h"
 #include "qp/qp_solver_check.h"
@@ -45,6 +46,9 @@ struct QpSolver::Impl {
     std::vector<double> startX, startY, startZ;
     QpResult result;
     qp::SolverPresolve pre;   // pre.on: the core works on pre.reduced
+    qp::CoreWorkspace workspace;  // the core's vectors, kept from solve to solve
+    qp::CoreOutcome outcome;
+    qp::MeasureScratch measureScratch;
     bool scaleStale = false;  // P changed under presolve: the scale of the reduced problem anew
 
     const QpProblem& coreProblem() const { return pre.on ? pre.reduced : problem; }
@@ -64,7 +68,12 @@ struct QpSolver::Impl {
         }
     }
 
-    qp::QpIterate warmStartIterate() const;
+    // The start of a warm-started solve, and what it is made from (kept
+    // for their storage).
+    qp::QpIterate warm;
+    Vector<double> warmCw;
+    std::vector<double> restrictedX, restrictedY, restrictedZ;
+    void makeWarmStart();
     void checkSetup(const char* where) const
     {
         if (!isSetup) throw std::logic_error(std::string("QpSolver ") + where + ": setup has not been called");
@@ -152,7 +161,7 @@ QpSolver::~QpSolver() = default;
 void QpSolver::setup(const QpProblem& p, const QpSettings& settings)
 {
     const auto start = Clock::now();
-    const std::string where = "setup";
+    const char* const where = "setup";
     checkSettings(settings, "setup");
     const int n = p.A.cols, m = p.A.rows;
     if (n < 0 || m < 0) qp::refuseArgument(where, "A", "negative dimension");
@@ -210,7 +219,7 @@ void QpSolver::updateRowBounds(const std::vector<double>& l, const std::vector<d
     impl->problem.l = l;
     impl->problem.u = u;
     impl->changed();
-    if (!impl->pre.on && !(qp::limitPattern(impl->problem, impl->settings.infinity) == impl->pattern))
+    if (!impl->pre.on && !qp::hasLimitPattern(impl->problem, impl->settings.infinity, impl->pattern))
         impl->structureStale = true;
 }
 
@@ -222,7 +231,7 @@ void QpSolver::updateVariableBounds(const std::vector<double>& lb, const std::ve
     impl->problem.lb = lb;
     impl->problem.ub = ub;
     impl->changed();
-    if (!impl->pre.on && !(qp::limitPattern(impl->problem, impl->settings.infinity) == impl->pattern))
+    if (!impl->pre.on && !qp::hasLimitPattern(impl->problem, impl->settings.infinity, impl->pattern))
         impl->structureStale = true;
 }
 
@@ -306,18 +315,21 @@ void QpSolver::updateSettings(const QpSettings& settings)
 
 // The form's iterate at a given point: w = x; slacks and inequality
 // multipliers from the point, kept off the boundary by a margin.
-qp::QpIterate QpSolver::Impl::warmStartIterate() const
+void QpSolver::Impl::makeWarmStart()
 {
     constexpr double margin = 1e-3;  // scaled units; chosen on the MPC benchmark
     const int n = form.C.cols, m = form.C.rows, meq = form.meq;
-    std::vector<double> x, y, z;
-    if (pre.on) pre.restrict(startX, startY, startZ, x, y, z);
-    const std::vector<double>& startX = pre.on ? x : this->startX;
-    const std::vector<double>& startY = pre.on ? y : this->startY;
-    const std::vector<double>& startZ = pre.on ? z : this->startZ;
-    qp::QpIterate it(n, m, meq);
+    if (pre.on) pre.restrict(this->startX, this->startY, this->startZ, restrictedX, restrictedY, restrictedZ);
+    const std::vector<double>& startX = pre.on ? restrictedX : this->startX;
+    const std::vector<double>& startY = pre.on ? restrictedY : this->startY;
+    const std::vector<double>& startZ = pre.on ? restrictedZ : this->startZ;
+    if (warm.w.getSize() != n || warm.t.getSize() != m - meq || warm.lam.getSize() != m) warm = qp::QpIterate(n, m, meq);
+    qp::QpIterate& it = warm;
     for (int j = 0; j < n; ++j) it.w[j] = startX[static_cast<size_t>(j)];
-    const VectorSoft<double> Cw = form.C * it.w;
+    if (warmCw.getSize() != m) warmCw = Vector<double>(m);
+    if (m > 0 && form.C.index.data)
+        SMDVX(form.C.values.data, form.C.index.data, it.w.getData(), &it.w.stride, warmCw.getData());
+    const Vector<double>& Cw = warmCw;
     const double scale = qp::QpForm::constraintScale / form.objectiveScale;
     for (int k = 0; k < m; ++k) {
         const qp::FormRow& r = form.rows[static_cast<size_t>(k)];
@@ -331,7 +343,6 @@ qp::QpIterate QpSolver::Impl::warmStartIterate() const
             it.t[k - meq] = std::max(form.d[k] - Cw[k], margin);
         }
     }
-    return it;
 }
 
 const QpResult& QpSolver::solve()
@@ -398,13 +409,12 @@ const QpResult& QpSolver::solve()
         core.observerContext = s.settings.observerContext;
     }
 
-    qp::QpIterate warm;
     const bool useStart = s.settings.warmStart && s.haveStart;
-    if (useStart) warm = s.warmStartIterate();
+    if (useStart) s.makeWarmStart();
 
     const qp::CoreProblem problem{s.form.Q, s.form.c, s.form.C, s.form.Ct, s.form.d, s.form.meq};
-    qp::CoreOutcome outcome;
-    qp::runCore(problem, core, s.newton, useStart ? &warm : nullptr, false, report, outcome);
+    qp::CoreOutcome& outcome = s.outcome;
+    qp::runCore(problem, core, s.newton, useStart ? &s.warm : nullptr, false, report, outcome, &s.workspace);
     report.timings();
 
     const int n = cp.variables(), m = cp.rows();
@@ -413,7 +423,7 @@ const QpResult& QpSolver::solve()
     for (int j = 0; j < n; ++j) r.x[static_cast<size_t>(j)] = best.w[j];
     qp::problemMultipliers(s.form, best.lam, m, n, r.y, r.z);
     if (s.pre.on) s.pre.postsolve(r);
-    qp::problemMeasures(s.problem, s.settings.infinity, r);
+    qp::problemMeasures(s.problem, s.settings.infinity, r, s.measureScratch);
     r.iterations = outcome.iterations;
     r.certificateX.clear();
     r.certificateY.clear();

@@ -15,7 +15,7 @@ namespace qp {
     throw std::invalid_argument("QpSolver " + where + ": " + name + ": " + what);
 }
 
-void checkMatrix(const CscMatrix& a, int rows, int cols, bool upper, const std::string& where,
+void checkMatrix(const CscMatrix& a, int rows, int cols, bool upper, const char* where,
                  const char* name)
 {
     if (a.rows != rows || a.cols != cols)
@@ -44,14 +44,14 @@ void checkMatrix(const CscMatrix& a, int rows, int cols, bool upper, const std::
         }
 }
 
-void checkSamePattern(const CscMatrix& a, const CscMatrix& b, const std::string& where,
+void checkSamePattern(const CscMatrix& a, const CscMatrix& b, const char* where,
                       const char* name)
 {
     if (a.rows != b.rows || a.cols != b.cols || a.colStart != b.colStart || a.rowIndex != b.rowIndex)
         refuseArgument(where, name, "the pattern differs from the one given to setup");
 }
 
-void checkFinite(const std::vector<double>& v, size_t size, const std::string& where,
+void checkFinite(const std::vector<double>& v, size_t size, const char* where,
                  const char* name)
 {
     if (v.size() != size)
@@ -61,13 +61,18 @@ void checkFinite(const std::vector<double>& v, size_t size, const std::string& w
 }
 
 void checkLimits(const std::vector<double>& lo, const std::vector<double>& up, size_t size,
-                 double infinity, const std::string& where, const char* loName, const char* upName)
+                 double infinity, const char* where, const char* loName, const char* upName)
 {
     if (lo.size() != size)
         refuseArgument(where, loName, "has " + std::to_string(lo.size()) + " entries, expected " + std::to_string(size));
     if (up.size() != size)
         refuseArgument(where, upName, "has " + std::to_string(up.size()) + " entries, expected " + std::to_string(size));
     for (size_t i = 0; i < size; ++i) {
+        // the message is made only for an entry that is refused
+        const bool bad = std::isnan(lo[i]) || std::isnan(up[i]) || lo[i] > up[i] ||
+                         (lo[i] == up[i] && std::fabs(lo[i]) >= infinity) || lo[i] >= infinity ||
+                         up[i] <= -infinity;
+        if (!bad) continue;
         const std::string at = " at " + std::to_string(i);
         if (std::isnan(lo[i])) refuseArgument(where, loName, "NaN" + at);
         if (std::isnan(up[i])) refuseArgument(where, upName, "NaN" + at);

@@ -41,6 +41,26 @@ LimitPattern limitPattern(const QpProblem& p, double infinity)
     return s;
 }
 
+bool hasLimitPattern(const QpProblem& p, double infinity, const LimitPattern& pattern)
+{
+    if (pattern.rowSides.size() != p.l.size() || pattern.boundSides.size() != p.lb.size()) return false;
+    for (size_t i = 0; i < p.l.size(); ++i)
+        if (sides(p.l[i], p.u[i], infinity) != pattern.rowSides[i]) return false;
+    for (size_t j = 0; j < p.lb.size(); ++j)
+        if (sides(p.lb[j], p.ub[j], infinity) != pattern.boundSides[j]) return false;
+    return true;
+}
+
+bool sameLimitPattern(const QpProblem& a, const QpProblem& b, double infinity)
+{
+    if (a.l.size() != b.l.size() || a.lb.size() != b.lb.size()) return false;
+    for (size_t i = 0; i < a.l.size(); ++i)
+        if (sides(a.l[i], a.u[i], infinity) != sides(b.l[i], b.u[i], infinity)) return false;
+    for (size_t j = 0; j < a.lb.size(); ++j)
+        if (sides(a.lb[j], a.ub[j], infinity) != sides(b.lb[j], b.ub[j], infinity)) return false;
+    return true;
+}
+
 double objectiveScale(const QpProblem& p)
 {
     double s = 0.0;

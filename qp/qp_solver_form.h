@@ -30,6 +30,10 @@ struct LimitPattern {
 };
 
 LimitPattern limitPattern(const QpProblem& p, double infinity);
+// limitPattern(p, infinity) == pattern, without building it.
+bool hasLimitPattern(const QpProblem& p, double infinity, const LimitPattern& pattern);
+// limitPattern(a, infinity) == limitPattern(b, infinity), likewise.
+bool sameLimitPattern(const QpProblem& a, const QpProblem& b, double infinity);
 
 struct QpForm {
     static constexpr double constraintScale = 2000.0;
@@ -65,6 +69,12 @@ void problemMultipliers(const QpForm& f, const Vector<double>& lam, int m, int n
 // Objective, residuals and duality gap of r.x, r.y, r.z in the problem's
 // units.
 void problemMeasures(const QpProblem& p, double infinity, QpResult& r);
+// The products the measures are made of, kept by a caller that measures
+// result after result.
+struct MeasureScratch {
+    std::vector<double> Px, bound, Ax, rowBound, g;
+};
+void problemMeasures(const QpProblem& p, double infinity, QpResult& r, MeasureScratch& scratch);
 // The core's certificate checked again in the problem's units (it must show
 // nothing feasible within 1000 times the size of the point, 1-norm); on
 // success it is stored in r, scaled to max-norm 1.

@@ -78,23 +78,28 @@ void clearSolution(QpResult& r)
 
 bool SolverPresolve::run(const QpProblem& p, double infinity)
 {
-    QpProblem given = p;
+    // the copy assignments reuse the storage of the previous run
+    given.P = p.P;
+    given.A = p.A;
+    given.q = p.q;
+    given.c0 = p.c0;
+    given.l = p.l;
+    given.u = p.u;
+    given.lb = p.lb;
+    given.ub = p.ub;
     openLimits(given.l, infinity);
     openLimits(given.u, infinity);
     openLimits(given.lb, infinity);
     openLimits(given.ub, infinity);
     const bool hadReduced = info.ran && status == QpPresolveStatus::Reduced;
-    const std::vector<int> rows = presolve.rowMap(), columns = presolve.columnMap();
-    const LimitPattern before = limitPattern(reduced, inf);
-    QpPresolveResult result = presolve.presolve(given);
-    const bool changed = !hadReduced || result.status != QpPresolveStatus::Reduced ||
-                         rows != presolve.rowMap() || columns != presolve.columnMap() ||
-                         !samePattern(reduced.P, result.reduced.P) || !samePattern(reduced.A, result.reduced.A) ||
-                         !(limitPattern(result.reduced, inf) == before);
-    matrixValuesChanged = changed || reduced.P.values != result.reduced.P.values ||
-                          reduced.A.values != result.reduced.A.values;
-    status = result.status;
-    reduced = std::move(result.reduced);
+    previousRows = presolve.rowMap();
+    previousColumns = presolve.columnMap();
+    status = presolve.presolve(given, next);
+    const bool changed = !hadReduced || status != QpPresolveStatus::Reduced || previousRows != presolve.rowMap() ||
+                         previousColumns != presolve.columnMap() || !samePattern(reduced.P, next.P) ||
+                         !samePattern(reduced.A, next.A) || !sameLimitPattern(reduced, next, inf);
+    matrixValuesChanged = changed || reduced.P.values != next.P.values || reduced.A.values != next.A.values;
+    std::swap(reduced, next);
     describe(presolve.report(), status, info);
     stale = false;
     return changed;
@@ -133,12 +138,13 @@ bool SolverPresolve::finish(const QpProblem& p, double infinity, QpResult& r) co
     return true;
 }
 
-void SolverPresolve::postsolve(QpResult& r) const
+void SolverPresolve::postsolve(QpResult& r)
 {
-    QpPoint point = presolve.postsolve(r.x, r.y, r.z);
-    r.x = std::move(point.x);
-    r.y = std::move(point.y);
-    r.z = std::move(point.z);
+    presolve.postsolve(r.x, r.y, r.z, point);
+    // the reduced vectors' storage goes to the next postsolve
+    std::swap(r.x, point.x);
+    std::swap(r.y, point.y);
+    std::swap(r.z, point.z);
 }
 
 void SolverPresolve::restrict(const std::vector<double>& x, const std::vector<double>& y,

@@ -18,6 +18,11 @@ struct SolverPresolve {
     QpProblem reduced;
     QpPresolveInfo info;
     bool matrixValuesChanged = true;  // at the last run: the reduced P or A has other values
+    // Kept between runs for their storage: the problem as the presolve
+    // reads it, the next reduced problem, the previous maps.
+    QpProblem given, next;
+    std::vector<int> previousRows, previousColumns;
+    QpPoint point;
 
     // Presolves p (limits at or beyond `infinity` taken as none). Returns
     // true when the reduced problem differs in structure from the previous
@@ -31,7 +36,7 @@ struct SolverPresolve {
     bool finish(const QpProblem& p, double infinity, QpResult& r) const;
 
     // The reduced problem's (r.x, r.y, r.z) -> the caller's problem.
-    void postsolve(QpResult& r) const;
+    void postsolve(QpResult& r);
 
     // A start point of the caller's problem -> the reduced problem.
     void restrict(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,

@@ -96,8 +96,21 @@ void problemMultipliers(const QpForm& f, const Vector<double>& lam, int m, int n
 
 void problemMeasures(const QpProblem& p, double infinity, QpResult& r)
 {
+    MeasureScratch scratch;
+    problemMeasures(p, infinity, r, scratch);
+}
+
+void problemMeasures(const QpProblem& p, double infinity, QpResult& r, MeasureScratch& scratch)
+{
     const size_t n = static_cast<size_t>(p.variables()), m = static_cast<size_t>(p.rows());
-    std::vector<double> Px(n, 0.0), bound(n, 0.0), Ax(m, 0.0), rowBound(m, 0.0);
+    std::vector<double>& Px = scratch.Px;
+    std::vector<double>& bound = scratch.bound;
+    std::vector<double>& Ax = scratch.Ax;
+    std::vector<double>& rowBound = scratch.rowBound;
+    Px.assign(n, 0.0);
+    bound.assign(n, 0.0);
+    Ax.assign(m, 0.0);
+    rowBound.assign(m, 0.0);
     symmetricProduct(p.P, r.x, Px, bound);
     product(p.A, r.x, Ax, rowBound);
     double xPx = 0.0, qx = 0.0;
@@ -124,7 +137,8 @@ void problemMeasures(const QpProblem& p, double infinity, QpResult& r)
     }
     r.primalResidual = primal;
 
-    std::vector<double> g(Px);
+    std::vector<double>& g = scratch.g;
+    g = Px;
     for (size_t j = 0; j < n; ++j) g[j] += p.q[j] + r.z[j];
     transposedProduct(p.A, r.y, g, bound);
     r.dualResidual = largest(g);

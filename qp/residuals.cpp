@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernels/sparse_kernels.h"
 #include "qp/interior_point.h"
 
 namespace QoMathLA {
@@ -23,10 +24,28 @@ static double dot(const Vector<double>& a, const Vector<double>& b)
     return s;
 }
 
+// y = A x with the kernel that SparseMatrix * Vector calls (so with the
+// same rounding), into y's own storage.
+static void product(const SparseMatrix<double>& A, const Vector<double>& x, Vector<double>& y)
+{
+    if (A.cols != x.getSize() || y.getSize() != A.rows) throw xmsg(5, "SparseMatrix * Vector");
+    if (A.rows > 0 && A.index.data) SMDVX(A.values.data, A.index.data, x.getData(), &x.stride, y.getData());
+}
+
 void computeResiduals(const SparseMatrix<double>& Q, const Vector<double>& c,
                       const SparseMatrix<double>& C, const SparseMatrix<double>& Ct,
                       const Vector<double>& d, const QpIterate& x, QpResiduals& res, int meq,
                       double& pinf, double& mu, double& dinf, double& P, double& D)
+{
+    ResidualProducts products(x.w.getSize(), x.lam.getSize());
+    computeResiduals(Q, c, C, Ct, d, x, res, meq, products, pinf, mu, dinf, P, D);
+}
+
+void computeResiduals(const SparseMatrix<double>& Q, const Vector<double>& c,
+                      const SparseMatrix<double>& C, const SparseMatrix<double>& Ct,
+                      const Vector<double>& d, const QpIterate& x, QpResiduals& res, int meq,
+                      ResidualProducts& products, double& pinf, double& mu, double& dinf, double& P,
+                      double& D)
 {
     const int n = x.w.getSize();
     const int m = x.lam.getSize();
@@ -35,15 +54,18 @@ void computeResiduals(const SparseMatrix<double>& Q, const Vector<double>& c,
     const double* lam = x.lam.getData();
 
     // dual = -(Qw + (C'lam + c)); w'Qw before the dual residual is formed
-    const VectorSoft<double> Qw = Q * x.w;
-    const double wQw = dot(x.w, Qw);
-    const VectorSoft<double> Ctlam = Ct * x.lam;
+    product(Q, x.w, products.Qw);
+    const double* Qw = products.Qw.getData();
+    const double wQw = dot(x.w, products.Qw);
+    product(Ct, x.lam, products.Ctlam);
+    const double* Ctlam = products.Ctlam.getData();
     double* dual = res.dual.getData();
     for (int j = 0; j < n; ++j) dual[j] = -(Qw[j] + (Ctlam[j] + c[j]));
 
     // pinf from Cw and d: equality rows in absolute value, inequality rows
     // only where violated; the slacks do not enter.
-    const VectorSoft<double> Cw = C * x.w;
+    product(C, x.w, products.Cw);
+    const double* Cw = products.Cw.getData();
     double* primal = res.primal.getData();
     pinf = 0.0;
     for (int i = 0; i < m; ++i) {

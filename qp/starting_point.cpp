@@ -10,7 +10,13 @@ namespace qp {
 QpIterate startingPoint(int n, int m, int meq)
 {
     QpIterate x(n, m, meq);
-    const int nineq = m - meq;
+    fillStartingPoint(x, meq);
+    return x;
+}
+
+void fillStartingPoint(QpIterate& x, int meq)
+{
+    const int nineq = x.t.getSize();
     int seed[4] = {19, 37, 339, 411};
     x.w.fill(0.0);
     for (int i = 0; i < nineq; ++i) {
@@ -18,7 +24,6 @@ QpIterate startingPoint(int n, int m, int meq)
         x.t[i] = startValue + startPerturbation * dlaran(seed);
     }
     for (int i = 0; i < meq; ++i) x.lam[i] = 0.0;
-    return x;
 }
 
 } // namespace qp

@@ -33,6 +33,8 @@
 //
 // The object keeps what postsolve needs; a copy goes on by itself.
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,55 @@ struct PresolveStep {
     int first = 0, count = 0;  // forcing row: its columns in forcedColumns (-j-1: fixed before)
 };
 
+// What the last search for dependent equality rows was given (the scaled
+// equality block exactly as factorized) when it found them independent: the
+// same block again needs no new factorization.
+struct DependentRowsMemo {
+    bool independent = false;
+    std::int64_t rows = 0, cols = 0;
+    std::vector<std::int64_t> start, index;
+    std::vector<double> values;
+};
+
+// The searches for duplicate rows of the last runs on the same A that found
+// none: the rows that took part and the live columns. The same search again
+// finds none again.
+struct DuplicateRowsMemo {
+    struct Search {
+        std::vector<char> rows, columns;
+    };
+    std::vector<Search> none;
+};
+
+// The original problem's upper triangle of P and its A by rows, for the
+// gradients and row activities of postsolve; made again only when P or A
+// changed.
+struct PresolveRows {
+    std::vector<int> rowStart, rowCol;  // the upper triangle by rows
+    std::vector<double> rowVal;
+    std::vector<int> aRowStart, aRowCol;  // A by rows
+    std::vector<double> aRowVal;
+    void build(const QpProblem& p);
+};
+
+namespace presolve {
+struct Work;
+}
+
+// The presolve's working copy, kept from run to run for its storage only: a
+// copy of the holder starts without one, so copies never share it.
+class PresolveWorkHolder {
+public:
+    PresolveWorkHolder();
+    PresolveWorkHolder(const PresolveWorkHolder&);
+    PresolveWorkHolder& operator=(const PresolveWorkHolder&);
+    ~PresolveWorkHolder();
+    presolve::Work& work();
+
+private:
+    std::unique_ptr<presolve::Work> work_;
+};
+
 class QpPresolve {
 public:
     QpPresolve() = default;
@@ -129,12 +180,18 @@ public:
     // Throws std::invalid_argument for a problem whose sizes disagree or
     // which holds a NaN or infinite coefficient (or a NaN side or bound).
     QpPresolveResult presolve(const QpProblem& problem);
+    // The same with the reduced problem written into `reduced` (its storage
+    // reused; left empty unless the status is Reduced).
+    QpPresolveStatus presolve(const QpProblem& problem, QpProblem& reduced);
 
     // (x, y, z) of the reduced problem -> the original problem. Throws
     // std::invalid_argument when the lengths do not match the reduced
     // problem or presolve has not run.
     QpPoint postsolve(const std::vector<double>& x, const std::vector<double>& y,
                       const std::vector<double>& z) const;
+    // The same into `point` (its storage reused; not one of x, y, z).
+    void postsolve(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                   QpPoint& point) const;
 
     const QpPresolveReport& report() const { return report_; }
     const QpPresolveSettings& settings() const { return settings_; }
@@ -150,6 +207,11 @@ private:
     std::vector<int> forcedColumns_;
     std::vector<int> rowMap_, columnMap_;
     bool presolved_ = false;
+    DependentRowsMemo dependentMemo_;
+    DuplicateRowsMemo duplicateMemo_;
+    PresolveRows rows_;
+    bool presolvedOnce_ = false;  // rows_ made (for original_)
+    PresolveWorkHolder work_;
 };
 
 } // namespace QoMathLA

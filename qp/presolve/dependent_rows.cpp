@@ -8,7 +8,10 @@
 // dropped, different and the problem is infeasible.
 #include <SuiteSparseQR.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <sstream>
+#include <utility>
 
 #include "qp/presolve/presolve_work.h"
 
@@ -18,6 +21,7 @@ namespace presolve {
 namespace {
 
 using Long = SuiteSparse_long;
+static_assert(sizeof(Long) == sizeof(std::int64_t), "SuiteSparse_long is 64 bits");
 
 // Solves R11 c = rhs (R11 the leading r x r block of R, upper triangular).
 bool upperSolve(const cholmod_sparse* R, Long r, std::vector<double>& c)
@@ -41,16 +45,19 @@ bool upperSolve(const cholmod_sparse* R, Long r, std::vector<double>& c)
 
 bool dependentRows(Work& w)
 {
-    std::vector<int> rows;
+    std::vector<int>& rows = w.scratchRows;
+    rows.clear();
     for (int i = 0; i < w.m; ++i)
         if (w.rowAlive[i] && w.rowCount[i] > 0 && w.l[i] == w.u[i]) rows.push_back(i);
     if (rows.size() < 2) return false;
-    std::vector<int> compact(w.n, -1);
+    std::vector<int>& compact = w.scratchCompact;
+    compact.assign(w.n, -1);
     Long nc = 0;
     for (int j = 0; j < w.n; ++j)
         if (w.colAlive[j]) compact[j] = static_cast<int>(nc++);
     const Long me = static_cast<Long>(rows.size());
-    std::vector<double> scale(rows.size(), 0.0);
+    std::vector<double>& scale = w.scratchScale;
+    scale.assign(rows.size(), 0.0);
     Long nnz = 0;
     for (Long e = 0; e < me; ++e) {
         const int i = rows[e];
@@ -63,6 +70,32 @@ bool dependentRows(Work& w)
         scale[e] = s > 0.0 ? 1.0 / std::sqrt(s) : 0.0;
     }
 
+    // The block E' exactly as it goes to the factorization; when the last
+    // search was given the same one and found it of full rank, so is this.
+    std::vector<std::int64_t>& start = w.scratchStart;
+    std::vector<std::int64_t>& index = w.scratchIndex;
+    std::vector<double>& values = w.scratchValues;
+    start.resize(static_cast<size_t>(me) + 1);
+    index.resize(static_cast<size_t>(nnz));
+    values.resize(static_cast<size_t>(nnz));
+    {
+        Long at = 0;
+        for (Long e = 0; e < me; ++e) {
+            start[static_cast<size_t>(e)] = at;
+            const int i = rows[static_cast<size_t>(e)];
+            for (int k = w.rowStart[i]; k < w.rowStart[i + 1]; ++k)
+                if (w.colAlive[w.rowCol[k]]) {
+                    index[static_cast<size_t>(at)] = compact[w.rowCol[k]];
+                    values[static_cast<size_t>(at++)] = w.rowVal[k] * scale[static_cast<size_t>(e)];
+                }
+        }
+        start[static_cast<size_t>(me)] = at;
+    }
+    DependentRowsMemo* memo = w.dependentMemo;
+    if (memo && memo->independent && memo->rows == nc && memo->cols == me && memo->start == start &&
+        memo->index == index && memo->values == values)
+        return false;
+
     cholmod_common cc;
     cholmod_l_start(&cc);
     cc.print = 0;
@@ -70,17 +103,9 @@ bool dependentRows(Work& w)
     Long* Ep = static_cast<Long*>(Et->p);
     Long* Ei = static_cast<Long*>(Et->i);
     double* Ex = static_cast<double*>(Et->x);
-    Long at = 0;
-    for (Long e = 0; e < me; ++e) {
-        Ep[e] = at;
-        const int i = rows[e];
-        for (int k = w.rowStart[i]; k < w.rowStart[i + 1]; ++k)
-            if (w.colAlive[w.rowCol[k]]) {
-                Ei[at] = compact[w.rowCol[k]];
-                Ex[at++] = w.rowVal[k] * scale[e];
-            }
-    }
-    Ep[me] = at;
+    std::copy(start.begin(), start.end(), Ep);
+    std::copy(index.begin(), index.end(), Ei);
+    std::copy(values.begin(), values.end(), Ex);
 
     cholmod_sparse* R = nullptr;
     Long* E = nullptr;
@@ -129,6 +154,16 @@ bool dependentRows(Work& w)
             }
             w.dropRow(i, PresolveRule::DependentRow);
             changed = true;
+        }
+    }
+    if (memo) {
+        memo->independent = rank == me && R && E;
+        if (memo->independent) {
+            memo->rows = nc;
+            memo->cols = me;
+            memo->start.swap(start);
+            memo->index.swap(index);
+            memo->values.swap(values);
         }
     }
     cholmod_l_free_sparse(&R, &cc);

@@ -11,52 +11,49 @@
 
 namespace QoMathLA {
 
+void PresolveRows::build(const QpProblem& p)
+{
+    const int m = p.rows();
+    aRowStart.assign(m + 1, 0);
+    for (int k = 0; k < p.A.nonzeros(); ++k) ++aRowStart[p.A.rowIndex[k] + 1];
+    for (int i = 0; i < m; ++i) aRowStart[i + 1] += aRowStart[i];
+    aRowCol.resize(p.A.nonzeros());
+    aRowVal.resize(p.A.nonzeros());
+    std::vector<int> at(aRowStart.begin(), aRowStart.end() - 1);
+    for (int j = 0; j < p.variables(); ++j)
+        for (int k = p.A.colStart[j]; k < p.A.colStart[j + 1]; ++k) {
+            const int t = at[p.A.rowIndex[k]]++;
+            aRowCol[t] = j;
+            aRowVal[t] = p.A.values[k];
+        }
+    const int n = p.variables();
+    rowStart.assign(n + 1, 0);
+    for (int k = 0; k < p.P.nonzeros(); ++k) ++rowStart[p.P.rowIndex[k] + 1];
+    for (int i = 0; i < n; ++i) rowStart[i + 1] += rowStart[i];
+    rowCol.resize(p.P.nonzeros());
+    rowVal.resize(p.P.nonzeros());
+    at.assign(rowStart.begin(), rowStart.end() - 1);
+    for (int j = 0; j < n; ++j)
+        for (int k = p.P.colStart[j]; k < p.P.colStart[j + 1]; ++k) {
+            const int t = at[p.P.rowIndex[k]]++;
+            rowCol[t] = j;
+            rowVal[t] = p.P.values[k];
+        }
+}
+
 namespace {
 
 // P x + A'y in column j, with P given by its upper triangle (both parts).
 struct Gradient {
     const QpProblem& p;
-    std::vector<int> rowStart, rowCol;  // the upper triangle by rows
-    std::vector<double> rowVal;
-    std::vector<int> aRowStart, aRowCol;  // A by rows
-    std::vector<double> aRowVal;
-
-    explicit Gradient(const QpProblem& problem) : p(problem)
-    {
-        const int m = p.rows();
-        aRowStart.assign(m + 1, 0);
-        for (int k = 0; k < p.A.nonzeros(); ++k) ++aRowStart[p.A.rowIndex[k] + 1];
-        for (int i = 0; i < m; ++i) aRowStart[i + 1] += aRowStart[i];
-        aRowCol.resize(p.A.nonzeros());
-        aRowVal.resize(p.A.nonzeros());
-        std::vector<int> at(aRowStart.begin(), aRowStart.end() - 1);
-        for (int j = 0; j < p.variables(); ++j)
-            for (int k = p.A.colStart[j]; k < p.A.colStart[j + 1]; ++k) {
-                const int t = at[p.A.rowIndex[k]]++;
-                aRowCol[t] = j;
-                aRowVal[t] = p.A.values[k];
-            }
-        const int n = p.variables();
-        rowStart.assign(n + 1, 0);
-        for (int k = 0; k < p.P.nonzeros(); ++k) ++rowStart[p.P.rowIndex[k] + 1];
-        for (int i = 0; i < n; ++i) rowStart[i + 1] += rowStart[i];
-        rowCol.resize(p.P.nonzeros());
-        rowVal.resize(p.P.nonzeros());
-        std::vector<int> next(rowStart.begin(), rowStart.end() - 1);
-        for (int j = 0; j < n; ++j)
-            for (int k = p.P.colStart[j]; k < p.P.colStart[j + 1]; ++k) {
-                const int at = next[p.P.rowIndex[k]]++;
-                rowCol[at] = j;
-                rowVal[at] = p.P.values[k];
-            }
-    }
+    const PresolveRows& r;
 
     double operator()(int j, const std::vector<double>& x, const std::vector<double>& y) const
     {
         double g = 0.0;
         for (int k = p.P.colStart[j]; k < p.P.colStart[j + 1]; ++k) g += p.P.values[k] * x[p.P.rowIndex[k]];
-        for (int k = rowStart[j]; k < rowStart[j + 1]; ++k)
-            if (rowCol[k] != j) g += rowVal[k] * x[rowCol[k]];
+        for (int k = r.rowStart[j]; k < r.rowStart[j + 1]; ++k)
+            if (r.rowCol[k] != j) g += r.rowVal[k] * x[r.rowCol[k]];
         for (int k = p.A.colStart[j]; k < p.A.colStart[j + 1]; ++k) g += p.A.values[k] * y[p.A.rowIndex[k]];
         return g;
     }
@@ -64,7 +61,7 @@ struct Gradient {
     double activity(int i, const std::vector<double>& x) const
     {
         double a = 0.0;
-        for (int k = aRowStart[i]; k < aRowStart[i + 1]; ++k) a += aRowVal[k] * x[aRowCol[k]];
+        for (int k = r.aRowStart[i]; k < r.aRowStart[i + 1]; ++k) a += r.aRowVal[k] * x[r.aRowCol[k]];
         return a;
     }
 };
@@ -81,11 +78,18 @@ double entry(const CscMatrix& A, int i, int j)
 QpPoint QpPresolve::postsolve(const std::vector<double>& xr, const std::vector<double>& yr,
                               const std::vector<double>& zr) const
 {
+    QpPoint s;
+    postsolve(xr, yr, zr, s);
+    return s;
+}
+
+void QpPresolve::postsolve(const std::vector<double>& xr, const std::vector<double>& yr,
+                           const std::vector<double>& zr, QpPoint& s) const
+{
     if (!presolved_) throw std::invalid_argument("QpPresolve::postsolve: no presolved problem");
     if (xr.size() != columnMap_.size() || zr.size() != columnMap_.size() || yr.size() != rowMap_.size())
         throw std::invalid_argument("QpPresolve::postsolve: x, y, z do not match the reduced problem");
     const QpProblem& p = original_;
-    QpPoint s;
     s.x.assign(p.variables(), 0.0);
     s.z.assign(p.variables(), 0.0);
     s.y.assign(p.rows(), 0.0);
@@ -95,7 +99,7 @@ QpPoint QpPresolve::postsolve(const std::vector<double>& xr, const std::vector<d
     }
     for (size_t k = 0; k < rowMap_.size(); ++k) s.y[rowMap_[k]] = yr[k];
 
-    const Gradient gradient(p);
+    const Gradient gradient{p, rows_};
     for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
         const PresolveStep& st = *it;
         switch (st.rule) {
@@ -157,7 +161,6 @@ QpPoint QpPresolve::postsolve(const std::vector<double>& xr, const std::vector<d
         }
         }
     }
-    return s;
 }
 
 } // namespace QoMathLA

@@ -7,9 +7,21 @@
 namespace QoMathLA {
 namespace presolve {
 
-Work::Work(const QpProblem& p)
-    : m(p.rows()), n(p.variables()), q(p.q), l(p.l), u(p.u), lb(p.lb), ub(p.ub), c0(p.c0)
+void Work::assign(const QpProblem& p)
 {
+    m = p.rows();
+    n = p.variables();
+    q = p.q;
+    l = p.l;
+    u = p.u;
+    lb = p.lb;
+    ub = p.ub;
+    c0 = p.c0;
+    steps.clear();
+    forcedColumns.clear();
+    report = nullptr;
+    infeasible = false;
+
     const CscMatrix& A = p.A;
     colStart = A.colStart;
     colRow = A.rowIndex;
@@ -20,7 +32,8 @@ Work::Work(const QpProblem& p)
     for (int i = 0; i < m; ++i) rowStart[i + 1] += rowStart[i];
     rowCol.resize(A.nonzeros());
     rowVal.resize(A.nonzeros());
-    std::vector<int> next(rowStart.begin(), rowStart.end() - 1);
+    std::vector<int>& next = scratchNext;
+    next.assign(rowStart.begin(), rowStart.end() - 1);
     for (int j = 0; j < n; ++j)
         for (int k = A.colStart[j]; k < A.colStart[j + 1]; ++k) {
             const int at = next[A.rowIndex[k]]++;
@@ -128,9 +141,12 @@ void Work::setInfeasible(PresolveRule rule, int row, int col, const std::string&
     report->finding = finding;
 }
 
-QpProblem reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<int>& colMap)
+void reducedProblem(Work& w, std::vector<int>& rowMap, std::vector<int>& colMap, QpProblem& r)
 {
-    std::vector<int> newRow(w.m, -1), newCol(w.n, -1);
+    std::vector<int>& newRow = w.scratchNewRow;
+    std::vector<int>& newCol = w.scratchNewCol;
+    newRow.assign(w.m, -1);
+    newCol.assign(w.n, -1);
     rowMap.clear();
     colMap.clear();
     for (int i = 0; i < w.m; ++i)
@@ -144,13 +160,22 @@ QpProblem reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<in
             colMap.push_back(j);
         }
     const int m = static_cast<int>(rowMap.size()), n = static_cast<int>(colMap.size());
-    QpProblem r;
     r.c0 = w.c0;
     r.A.rows = m;
     r.A.cols = n;
     r.A.colStart.assign(1, 0);
+    r.A.rowIndex.clear();
+    r.A.values.clear();
     r.P.rows = r.P.cols = n;
     r.P.colStart.assign(1, 0);
+    r.P.rowIndex.clear();
+    r.P.values.clear();
+    r.q.clear();
+    r.lb.clear();
+    r.ub.clear();
+    r.l.clear();
+    r.u.clear();
+    std::vector<std::pair<int, double>>& col = w.scratchColumn;
     for (int jj = 0; jj < n; ++jj) {
         const int j = colMap[jj];
         for (int k = w.colStart[j]; k < w.colStart[j + 1]; ++k)
@@ -160,7 +185,7 @@ QpProblem reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<in
             }
         r.A.colStart.push_back(static_cast<int>(r.A.rowIndex.size()));
         // upper triangle: rows before j, ascending, then the diagonal
-        std::vector<std::pair<int, double>> col;
+        col.clear();
         for (int k = w.pStart[j]; k < w.pStart[j + 1]; ++k) {
             const int i = w.pRow[k];
             if (w.colAlive[i] && newCol[i] < jj) col.push_back({newCol[i], w.pVal[k]});
@@ -180,7 +205,6 @@ QpProblem reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<in
         r.l.push_back(w.l[i]);
         r.u.push_back(w.u[i]);
     }
-    return r;
 }
 
 } // namespace presolve

@@ -5,6 +5,8 @@
 // taken so far. Rows and columns are only ever marked removed; the matrices
 // keep their original values.
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <limits>
 #include <string>
 #include <vector>
@@ -36,10 +38,26 @@ struct Work {
     std::vector<PresolveStep> steps;
     std::vector<int> forcedColumns;
     QpPresolveReport* report = nullptr;
+    DependentRowsMemo* dependentMemo = nullptr;  // kept between runs by the caller (may be null)
+    DuplicateRowsMemo* duplicateMemo = nullptr;  // likewise, for runs on the same A
+    // Scratch of the rules, kept to spare allocations.
+    std::vector<std::pair<std::uint64_t, int>> scratchKeys;
+    std::vector<std::pair<int, int>> scratchGroups;
+    std::vector<double> scratchFirst;
+    std::vector<char> scratchEligible;
+    std::vector<int> scratchNext, scratchRows, scratchCompact, scratchNewRow, scratchNewCol;
+    std::vector<double> scratchScale;
+    std::vector<std::int64_t> scratchStart, scratchIndex;
+    std::vector<double> scratchValues;
+    std::vector<std::pair<int, double>> scratchColumn;
     double tol = 1e-9;
     bool infeasible = false;
 
-    explicit Work(const QpProblem& p);
+    Work() = default;
+    explicit Work(const QpProblem& p) { assign(p); }
+    // The working copy of p, afresh: everything of an earlier problem goes
+    // but the storage, which is reused.
+    void assign(const QpProblem& p);
 
     double tolerance(double side) const { return tol * std::max(1.0, std::fabs(side)); }
 
@@ -68,8 +86,9 @@ bool duplicateRows(Work& w);
 bool dependentRows(Work& w);
 bool freeColumnSingletons(Work& w);
 
-// The problem of the live rows and columns, and the maps reduced -> original.
-QpProblem reducedProblem(const Work& w, std::vector<int>& rowMap, std::vector<int>& colMap);
+// The problem of the live rows and columns into r (its storage reused), and
+// the maps reduced -> original.
+void reducedProblem(Work& w, std::vector<int>& rowMap, std::vector<int>& colMap, QpProblem& r);
 
 } // namespace presolve
 } // namespace QoMathLA

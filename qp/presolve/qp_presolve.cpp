@@ -75,6 +75,17 @@ void checkProblem(const QpProblem& p)
 
 } // namespace
 
+PresolveWorkHolder::PresolveWorkHolder() = default;
+PresolveWorkHolder::PresolveWorkHolder(const PresolveWorkHolder&) {}
+PresolveWorkHolder& PresolveWorkHolder::operator=(const PresolveWorkHolder&) { return *this; }
+PresolveWorkHolder::~PresolveWorkHolder() = default;
+
+presolve::Work& PresolveWorkHolder::work()
+{
+    if (!work_) work_.reset(new presolve::Work);
+    return *work_;
+}
+
 std::string QpPresolveReport::summary() const
 {
     std::ostringstream s;
@@ -93,14 +104,35 @@ std::string QpPresolveReport::summary() const
 
 QpPresolveResult QpPresolve::presolve(const QpProblem& problem)
 {
+    QpPresolveResult result;
+    result.status = presolve(problem, result.reduced);
+    return result;
+}
+
+QpPresolveStatus QpPresolve::presolve(const QpProblem& problem, QpProblem& reduced)
+{
     const auto start = std::chrono::steady_clock::now();
     checkProblem(problem);
+    // what was found about duplicate rows holds only for the same A, the
+    // rows of postsolve only for the same P and A
+    auto same = [](const CscMatrix& a, const CscMatrix& b) {
+        return a.rows == b.rows && a.cols == b.cols && a.colStart == b.colStart && a.rowIndex == b.rowIndex &&
+               a.values == b.values;
+    };
+    const bool sameA = same(original_.A, problem.A), sameP = same(original_.P, problem.P);
+    if (!sameA) duplicateMemo_.none.clear();
+    const bool rowsValid = presolvedOnce_ && sameA && sameP;
     original_ = problem;
+    if (!rowsValid) rows_.build(original_);
+    presolvedOnce_ = true;
     report_ = QpPresolveReport();
     report_.originalRows = problem.rows();
     report_.originalColumns = problem.variables();
-    presolve::Work w(problem);
+    presolve::Work& w = work_.work();
+    w.assign(problem);
     w.report = &report_;
+    w.dependentMemo = &dependentMemo_;
+    w.duplicateMemo = &duplicateMemo_;
     w.tol = settings_.feasibilityTolerance;
 
     // Crossing bounds or sides in the data itself; a crossing within the
@@ -148,24 +180,25 @@ QpPresolveResult QpPresolve::presolve(const QpProblem& problem)
     }
     if (!w.infeasible && dependents && changedSinceDependents) presolve::dependentRows(w);
 
-    QpPresolveResult result;
-    steps_ = std::move(w.steps);
-    forcedColumns_ = std::move(w.forcedColumns);
+    QpPresolveStatus status;
+    // swapped, so that both keep their storage for the next run
+    steps_.swap(w.steps);
+    forcedColumns_.swap(w.forcedColumns);
     if (w.infeasible) {
-        result.status = QpPresolveStatus::Infeasible;
+        status = QpPresolveStatus::Infeasible;
         rowMap_.clear();
         columnMap_.clear();
+        reduced = QpProblem();
     } else {
-        result.reduced = presolve::reducedProblem(w, rowMap_, columnMap_);
-        result.status = result.reduced.variables() == 0 && result.reduced.rows() == 0
-                            ? QpPresolveStatus::SolvedToNothing
-                            : QpPresolveStatus::Reduced;
+        presolve::reducedProblem(w, rowMap_, columnMap_, reduced);
+        status = reduced.variables() == 0 && reduced.rows() == 0 ? QpPresolveStatus::SolvedToNothing
+                                                                  : QpPresolveStatus::Reduced;
     }
     report_.reducedRows = static_cast<int>(rowMap_.size());
     report_.reducedColumns = static_cast<int>(columnMap_.size());
     presolved_ = !w.infeasible;
     report_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return result;
+    return status;
 }
 
 } // namespace QoMathLA

@@ -147,4 +147,110 @@ TEST(PresolveRandom, SameOptimumWithAndWithoutPresolve)
     EXPECT_GT(solvedBoth, 0) << "no problem was solved without presolve to compare with";
 }
 
+// What one presolve object gives when it runs again on new numbers must be
+// what a fresh object gives on them: whatever it keeps from an earlier run
+// (factorizations found independent, scratch space) must not leak into the
+// next. Sequences of reruns on random problems: the same problem again, new
+// costs, shifted sides and bounds (some infeasible), new values of A and
+// the old ones again, a problem of another structure, and back.
+void expectSamePresolve(QpPresolve& kept, const QpProblem& p, const char* step)
+{
+    SCOPED_TRACE(step);
+    QpPresolve fresh;
+    const QpPresolveResult a = kept.presolve(p), b = fresh.presolve(p);
+    ASSERT_EQ(static_cast<int>(a.status), static_cast<int>(b.status)) << fresh.report().summary();
+    EXPECT_TRUE(sameProblem(a.reduced, b.reduced)) << "expected the reduced problem of a fresh presolve";
+    EXPECT_EQ(kept.rowMap(), fresh.rowMap());
+    EXPECT_EQ(kept.columnMap(), fresh.columnMap());
+    const QpPresolveReport &ra = kept.report(), &rb = fresh.report();
+    EXPECT_EQ(ra.rowsRemoved, rb.rowsRemoved) << "rows removed per rule\n" << rb.summary();
+    EXPECT_EQ(ra.columnsRemoved, rb.columnsRemoved) << "columns removed per rule\n" << rb.summary();
+    EXPECT_EQ(ra.boundsTightened, rb.boundsTightened);
+    EXPECT_EQ(ra.sidesDropped, rb.sidesDropped);
+    EXPECT_EQ(ra.passes, rb.passes);
+    EXPECT_EQ(ra.finding, rb.finding);
+    if (a.status != QpPresolveStatus::Reduced) return;
+    // the way back of one point must be the same too
+    QpPoint point{std::vector<double>(a.reduced.variables()), std::vector<double>(a.reduced.rows()),
+                  std::vector<double>(a.reduced.variables())};
+    for (size_t j = 0; j < point.x.size(); ++j) point.x[j] = 0.1 * static_cast<double>(j) - 1.0;
+    for (size_t i = 0; i < point.y.size(); ++i) point.y[i] = 0.5 - 0.05 * static_cast<double>(i);
+    const QpPoint xa = kept.postsolve(point.x, point.y, point.z), xb = fresh.postsolve(point.x, point.y, point.z);
+    EXPECT_EQ(xa.x, xb.x);
+    EXPECT_EQ(xa.y, xb.y);
+    EXPECT_EQ(xa.z, xb.z);
+}
+
+TEST(PresolveRandom, RerunOnNewNumbersEqualsAFreshPresolve)
+{
+    {
+        // Three equality rows, the third the sum of the others; with a new
+        // value in the third the rows are independent, and with the old one
+        // dependent again, on the same pattern.
+        const std::vector<double> P = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const std::vector<double> q = {1, -1, 2, 0.5}, lb = {-5, -5, -5, -5}, ub = {5, 5, 5, 5};
+        const QpProblem dependent = denseProblem(3, 4, P, q, {1, 1, 0, 1, 0, 1, 1, 1, 1, 2, 1, 2}, {1, 2, 3},
+                                                 {1, 2, 3}, lb, ub);
+        const QpProblem independent = denseProblem(3, 4, P, q, {1, 1, 0, 1, 0, 1, 1, 1, 1, 2, 1.5, 2}, {1, 2, 3},
+                                                   {1, 2, 3}, lb, ub);
+        const QpProblem inconsistent = denseProblem(3, 4, P, q, {1, 1, 0, 1, 0, 1, 1, 1, 1, 2, 1, 2}, {1, 2, 4},
+                                                    {1, 2, 4}, lb, ub);
+        QpPresolve kept;
+        expectSamePresolve(kept, dependent, "dependent rows");
+        expectSamePresolve(kept, independent, "independent rows");
+        expectSamePresolve(kept, dependent, "dependent rows again");
+        expectSamePresolve(kept, independent, "independent rows again");
+        expectSamePresolve(kept, inconsistent, "dependent rows with inconsistent sides");
+        EXPECT_EQ(kept.report().rowsRemoved[static_cast<int>(PresolveRule::DependentRow)] +
+                      (kept.report().infeasibleRule == PresolveRule::DependentRow),
+                  1)
+            << "expected the third row found dependent\n" << kept.report().summary();
+        // The third row twice the first, then not, then again, on one pattern.
+        const QpProblem duplicate = denseProblem(3, 4, P, q, {1, 2, 0, 1, 0, 1, 1, 0, 2, 4, 0, 2}, {-1, -2, -3},
+                                                 {1, 2, 3}, lb, ub);
+        const QpProblem distinct = denseProblem(3, 4, P, q, {1, 2, 0, 1, 0, 1, 1, 0, 2, 4, 0, 2.5}, {-1, -2, -3},
+                                                {1, 2, 3}, lb, ub);
+        expectSamePresolve(kept, duplicate, "duplicate rows");
+        expectSamePresolve(kept, distinct, "distinct rows");
+        expectSamePresolve(kept, duplicate, "duplicate rows again");
+        EXPECT_EQ(kept.report().rowsRemoved[static_cast<int>(PresolveRule::DuplicateRow)], 1)
+            << "expected the third row found a duplicate\n" << kept.report().summary();
+    }
+    struct Shape {
+        int n, m;
+    } shapes[] = {{8, 6}, {20, 12}, {40, 30}, {30, 45}};
+    unsigned seed = 300;
+    for (const Shape& sh : shapes)
+        for (int rep = 0; rep < 3; ++rep) {
+            const QpProblem p = randomStructuredQp(sh.n, sh.m, seed++);
+            SCOPED_TRACE("n " + std::to_string(sh.n) + ", m " + std::to_string(sh.m) + ", seed " +
+                         std::to_string(seed - 1));
+            std::mt19937 gen(seed);
+            std::normal_distribution<double> g;
+            QpPresolve kept;
+            expectSamePresolve(kept, p, "first run");
+            expectSamePresolve(kept, p, "the same problem again");
+            QpProblem v = p;
+            for (double& e : v.q) e += g(gen);
+            expectSamePresolve(kept, v, "new costs");
+            for (size_t i = 0; i < v.l.size(); ++i) {
+                const double s = 0.1 * g(gen);
+                v.l[i] += s;
+                v.u[i] += s;
+            }
+            for (size_t j = 0; j < v.lb.size(); ++j) {
+                const double s = 0.1 * g(gen);
+                v.lb[j] += s;
+                v.ub[j] += s;
+            }
+            expectSamePresolve(kept, v, "shifted sides and bounds");
+            QpProblem w = p;
+            for (double& e : w.A.values) e *= 1.0 + 0.01 * g(gen);
+            expectSamePresolve(kept, w, "new values of A");
+            expectSamePresolve(kept, p, "the first values of A again");
+            expectSamePresolve(kept, randomStructuredQp(sh.n, sh.m, seed + 1000), "another problem");
+            expectSamePresolve(kept, p, "back to the first problem");
+        }
+}
+
 } // namespace

@@ -385,6 +385,107 @@ TEST(QpSolver, UpdatesGiveWhatAFreshSetupGives)
     }
 }
 
+// One solver updated again and again gives, at every step, exactly what a
+// solver set up on the first problem and updated once to that step gives
+// (the objective scale is fixed at setup, so that is the solve to match
+// digit for digit), and what a fresh setup of the step's problem gives up
+// to the tolerances. Nothing kept from one solve to the next (the core's
+// vectors, the presolve's findings, the Newton system) may leak into the
+// next one: the steps include new costs and limits, an infeasible step, a
+// run cut short by an iteration limit, a side opened, and the way back.
+TEST(QpSolver, ASequenceOfUpdatesGivesWhatFreshSetupsGive)
+{
+    for (bool presolve : {true, false}) {
+        const QpProblem p = randomProblem(24, 18, 24, 61);
+        QpSettings settings;
+        settings.presolve = presolve;
+        QpSolver solver;
+        solver.setup(p, settings);
+        std::mt19937 gen(62);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        QpProblem current = p;
+        auto step = [&](const QpProblem& next, const QpSettings& s, const std::string& what) {
+            SCOPED_TRACE(std::string(presolve ? "presolve on: " : "presolve off: ") + what);
+            auto update = [&next, &s](QpSolver& to) {
+                to.updateSettings(s);
+                to.updateLinearCost(next.q, next.c0);
+                to.updateRowBounds(next.l, next.u);
+                to.updateVariableBounds(next.lb, next.ub);
+            };
+            update(solver);
+            const QpResult updated = solver.solve();
+            QpSolver once;
+            once.setup(p, settings);
+            update(once);
+            const QpResult reference = once.solve();
+            EXPECT_EQ(updated.status, reference.status) << "expected the status after one update";
+            EXPECT_EQ(updated.iterations, reference.iterations) << "expected the iterations after one update";
+            EXPECT_EQ(updated.x, reference.x) << "expected the point after one update, digit for digit";
+            EXPECT_EQ(updated.y, reference.y);
+            EXPECT_EQ(updated.z, reference.z);
+            EXPECT_EQ(updated.certificateY, reference.certificateY);
+            EXPECT_EQ(updated.certificateZ, reference.certificateZ);
+
+            QpSettings freshSettings = s;
+            freshSettings.presolve = presolve;
+            const QpResult fresh = solveOnce(next, freshSettings);
+            ASSERT_EQ(updated.status, fresh.status) << "expected the status of a fresh setup, "
+                                                    << qpStatusName(fresh.status);
+            if (fresh.status == QpStatus::optimal) {
+                for (size_t j = 0; j < fresh.x.size(); ++j)
+                    EXPECT_NEAR(updated.x[j], fresh.x[j], 1e-6 * (1 + std::fabs(fresh.x[j])))
+                        << "x[" << j << "] of a fresh setup";
+                EXPECT_NEAR(updated.objective, fresh.objective, 1e-8 * (1 + std::fabs(fresh.objective)));
+            }
+            current = next;
+        };
+        step(p, settings, "as set up");
+        for (int k = 0; k < 4; ++k) {
+            QpProblem next = current;
+            for (double& v : next.q) v += 0.5 * u(gen);
+            for (size_t i = 0; i < next.l.size(); ++i) {
+                const double shift = 0.05 * u(gen);
+                if (std::isfinite(next.l[i])) next.l[i] += shift;
+                if (std::isfinite(next.u[i])) next.u[i] += shift;
+            }
+            step(next, settings, "new costs and row limits " + std::to_string(k));
+        }
+        {
+            QpProblem next = current;
+            for (size_t j = 0; j < next.lb.size(); ++j) {
+                if (!std::isfinite(next.lb[j])) next.lb[j] = -3.0;
+                if (!std::isfinite(next.ub[j])) next.ub[j] = 3.0;
+            }
+            double reach = 0.0;
+            for (int e = 0; e < next.A.colStart.back(); ++e) {
+                if (next.A.rowIndex[static_cast<size_t>(e)] != 0) continue;
+                int j = 0;
+                while (next.A.colStart[static_cast<size_t>(j) + 1] <= e) ++j;
+                const double a = next.A.values[static_cast<size_t>(e)];
+                reach += std::max(a * next.lb[static_cast<size_t>(j)], a * next.ub[static_cast<size_t>(j)]);
+            }
+            next.l[0] = reach + 1.0;
+            next.u[0] = reach + 2.0;
+            step(next, settings, "the first row out of reach: infeasible");
+        }
+        step(p, settings, "back to the first problem");
+        {
+            QpSettings cut = settings;
+            cut.maxIterations = 3;
+            QpProblem next = p;
+            for (double& v : next.q) v *= -1.0;
+            step(next, cut, "an iteration limit of 3");
+        }
+        {
+            QpProblem next = p;
+            next.u[0] = inf;
+            if (p.l[0] == p.u[0]) next.l[0] -= 1.0;
+            step(next, settings, "a side opened");
+        }
+        step(p, settings, "back again");
+    }
+}
+
 TEST(QpSolver, OpeningOrClosingASideRebuildsAndStillSolves)
 {
     const QpProblem p = randomProblem(10, 6, 10, 31);

@@ -2,6 +2,8 @@
 // residuals, on hand-checked data.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "qp/interior_point.h"
@@ -162,6 +164,33 @@ TEST(CenteringTarget, SigmaIsCappedAndVanishesForAFullStep)
         EXPECT_NEAR(target, c.sigma * 4.0, 1e-15) << "alpha " << c.aP << ", " << c.aD;
         EXPECT_LE(target, 0.25 * 4.0);
     }
+}
+
+// The target along a direction, without the trial point, is the target of
+// the trial point made by takeStep, to the last digit: random iterates and
+// directions of several sizes and step lengths.
+TEST(CenteringTarget, AlongADirectionEqualsTheTargetOfTheSteppedTrialPoint)
+{
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int nineq : {1, 2, 7, 64, 301})
+        for (int meq : {0, 3}) {
+            QpIterate x(4, meq + nineq, meq), d(4, meq + nineq, meq);
+            for (int i = 0; i < nineq; ++i) {
+                x.t[i] = std::exp(10.0 * (u(gen) - 0.5));
+                x.lam[meq + i] = std::exp(10.0 * (u(gen) - 0.5));
+                d.t[i] = (u(gen) - 0.6) * x.t[i] * 3.0;
+                d.lam[meq + i] = (u(gen) - 0.6) * x.lam[meq + i] * 3.0;
+            }
+            for (int i = 0; i < meq; ++i) x.lam[i] = d.lam[i] = u(gen) - 0.5;
+            for (int j = 0; j < 4; ++j) x.w[j] = d.w[j] = u(gen);
+            double aP, aD;
+            maxStepToBoundary(x, d, meq, aP, aD);
+            QpIterate trial(x);
+            takeStep(trial, d, aP, aD);
+            EXPECT_EQ(centeringTargetAlong(x, d, aP, aD, meq), centeringTarget(trial, aP, aD, meq))
+                << nineq << " inequality rows, " << meq << " equality rows: expected the stepped trial's target";
+        }
 }
 
 TEST(CorrectorResiduals, OnlyTheSecondOrderComplementarityTermRemains)
