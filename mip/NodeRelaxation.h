@@ -8,7 +8,8 @@
 // solver analysed for the whole tree. A node changes only the right-hand
 // sides of the bound rows, so the pattern, the analysis, the convexity
 // test (made once, in the first run) and the core's starting point (which
-// depends only on the sizes) are shared by all nodes. A variable
+// depends only on the sizes) are shared by all nodes, and so are the
+// core's work vectors. A variable
 // whose bound is infinite or of magnitude >= freeLimit has no row for that
 // side. With every bound finite and no equality row the rows, their order
 // and the scaling are doqp's, so a node's run is the run doqp makes.
@@ -26,6 +27,8 @@ class IntegerProgram;
 
 namespace qp {
 class NewtonSolver;
+struct CoreWorkspace;
+struct CoreOutcome;
 }
 
 // How a relaxation ended.
@@ -66,6 +69,10 @@ private:
     std::vector<int> upperRow, lowerRow;  // row of each variable's bound, -1: none
     std::unique_ptr<qp::NewtonSolver> newton;
     qp::QpIterate start;  // the core's own starting point for these sizes
+    // The core's vectors and its outcome, kept from node to node: a node's
+    // run allocates nothing.
+    std::unique_ptr<qp::CoreWorkspace> workspace;
+    std::unique_ptr<qp::CoreOutcome> out;
     bool convexityChecked = false;
 };
 

@@ -66,6 +66,8 @@ NodeRelaxation::NodeRelaxation(const IntegerProgram& p, int equalities)
     Ct = C.transpose();
     newton.reset(new qp::NewtonSolver(Q, C, Ct, meq));
     start = qp::startingPoint(n, rows, meq);
+    workspace.reset(new qp::CoreWorkspace);
+    out.reset(new qp::CoreOutcome);
 }
 
 NodeRelaxation::~NodeRelaxation() = default;
@@ -83,8 +85,8 @@ void NodeRelaxation::solve(const Vector<double>& lb, const Vector<double>& ub, d
     settings.timeLimit = timeLimit;
     qp::QpReport report(0);
     const qp::CoreProblem problem{Q, c, C, Ct, d, meq};
-    qp::CoreOutcome out;
-    qp::runCore(problem, settings, *newton, &start, !convexityChecked, report, out);
+    qp::CoreOutcome& out = *this->out;
+    qp::runCore(problem, settings, *newton, &start, !convexityChecked, report, out, workspace.get());
     convexityChecked = true;
 
     status = out.status;
