@@ -55,7 +55,11 @@
 //     patterns and finite sides as before, the Newton system is kept: new
 //     costs and limits change only its right-hand side, new P or A values
 //     take a new analysis of the same pattern; otherwise it is rebuilt.
-//     So update + solve always equals a fresh setup + solve.
+//     So update + solve solves the problem a fresh setup + solve would, to
+//     the same tolerances; the two runs are not identical digit for digit
+//     (the objective's scale is the one set up first, so x differs at the
+//     level of the tolerances and an infeasible step may take an iteration
+//     more or less).
 //     The presolve runs again because what it may remove depends on the
 //     numbers (a singleton row tightens a bound or not, a row turns forcing
 //     or redundant, a free column singleton takes the side its cost pushes
