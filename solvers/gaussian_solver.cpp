@@ -104,10 +104,9 @@ GaussianSolver& GaussianSolver::operator=(const GaussianSolver& other)
 
 void GaussianSolver::initialize()
 {
-    // The entries' indices, and their values; a retry with more storage
-    // writes both again (CNHARW gives the same indices from the matrix, so
-    // no private copy of them is kept).
     if (ne > 0) CNHARW(matrix.getIndexData(), irn.getData(), jcn.getData());
+    const Vector<int> rowCopy(ne, irn.getData());
+    const Vector<int> colCopy(ne, jcn.getData());
     const double* values = matrix.getValueData();
     for (int k = 0; k < ne; ++k) a[k] = values[k];
 
@@ -126,8 +125,11 @@ void GaussianSolver::initialize()
             freshArray(a, la);
             freshArray(irn, la);
             freshArray(jcn, la);
-            if (ne > 0) CNHARW(matrix.getIndexData(), irn.getData(), jcn.getData());
-            for (int k = 0; k < ne; ++k) a[k] = values[k];
+            for (int k = 0; k < ne; ++k) {
+                irn[k] = rowCopy[k];
+                jcn[k] = colCopy[k];
+                a[k] = values[k];
+            }
         }
     }
     if (info[0] < 0) throw -1;
