@@ -32,15 +32,16 @@ double NewtonSolver::residual(const double* rhs, const double* xs, double* r, do
     const double floorFactor = 1000.0 * (n + m) * 2.220446049250313e-16;
     double omega = 0.0, rn = 0.0, bn = 0.0;
     auto measure = [&](int k, double e, double scale, double size) {
-        const double b = std::fabs(rhs[k]);
+        const double b = std::fabs(rhs[k]), ae = std::fabs(e);
         probe += 0.0 * e;
-        rn = std::max(rn, std::fabs(e));
+        rn = std::max(rn, ae);
         bn = std::max(bn, b);
-        if (e == 0.0) return;
+        // The floor only raises the scale: a row at or below omega with its
+        // own scale stays there, and takes no division.
+        if (e == 0.0 || ae <= omega * scale) return;
         const double rowSize = size * xn;
         if (scale <= floorFactor * (rowSize + b)) scale += rowSize;
-        const double w = scale > 0.0 ? std::fabs(e) / scale : HUGE_VAL;
-        omega = std::max(omega, w);
+        omega = std::max(omega, scale > 0.0 ? ae / scale : HUGE_VAL);
     };
     for (int j = 0; j < n; ++j) {
         double s = rhs[j], a = std::fabs(rhs[j]);
