@@ -113,6 +113,7 @@ void NewtonSolver::assemble(const SparseMatrix<double>& Q, const SparseMatrix<do
         for (int r = n; r < order; ++r) sign[r] = -1;
         ldlt = QuasiDefiniteSolver(order, kStart.data(), kCol.data(), sign.data());
         g.assign(m, 0.0);
+        gInverse.assign(m, 0.0);
         work.assign(order, 0.0);
         y.assign(order, 0.0);
         x.assign(n + m, 0.0);
@@ -159,7 +160,10 @@ void NewtonSolver::factorize(const Vector<double>& gIneq)
     const char* text = "NewtonSolver factorize";
     if (!ldlt.analysed()) throw xmsg(6, text);
     if (gIneq.getSize() != m - meq) throw xmsg(5, text);
-    for (int i = meq; i < m; ++i) g[i] = gIneq[i - meq];
+    for (int i = meq; i < m; ++i) {
+        g[i] = gIneq[i - meq];
+        gInverse[i] = 1.0 / g[i];
+    }
     kValues = kBase;
     for (int i = meq; i < m; ++i) {
         if (boundColumn[i] >= 0)
@@ -189,7 +193,7 @@ void NewtonSolver::reducedSolve(const double* r, double* out)
 {
     for (int j = 0; j < n; ++j) y[j] = r[j];
     for (int i = meq; i < m; ++i)
-        if (boundColumn[i] >= 0) y[boundColumn[i]] -= boundValue[i] * r[n + i] / g[i];
+        if (boundColumn[i] >= 0) y[boundColumn[i]] -= boundValue[i] * r[n + i] * gInverse[i];
     for (size_t t = 0; t < kept.size(); ++t) y[n + t] = -r[n + kept[t]];
     if (usePivoting)
         pivoting.solve(y.data());
@@ -201,7 +205,7 @@ void NewtonSolver::reducedSolve(const double* r, double* out)
     for (int i = meq; i < m; ++i) {
         if (rowPosition[i] >= 0) continue;
         const double cdw = boundColumn[i] >= 0 ? boundValue[i] * y[boundColumn[i]] : 0.0;
-        out[n + i] = (r[n + i] + cdw) / g[i];
+        out[n + i] = (r[n + i] + cdw) * gInverse[i];
     }
 }
 

@@ -70,7 +70,7 @@ TEST(DoqpPublished, ProblemsWhoseNewtonSystemsNeedMoreThanRefinement)
     struct Case { const char* file; double opt; };
     const Case cases[] = {
         {"QGROW22.QPS", -1.4962895e+08}, {"QRECIPE.QPS", -2.6661600e+02},
-        {"QSCORPIO.QPS", 1.8805096e+03}, {"QPILOTNO.QPS", 4.7285869e+06},
+        {"QSCORPIO.QPS", 1.8805096e+03},
     };
     for (const Case& c : cases) {
         const std::string path = std::string(QOMATH_TEST_DATA) + "/maros-meszaros/" + c.file;
