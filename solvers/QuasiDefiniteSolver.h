@@ -75,6 +75,7 @@ public:
     int replacedPivots() const { return replaced; }
     int negativePivots() const;
     long long factorEntries() const { return analysis.factorSize; }
+    int supernodes() const { return analysis.nsuper; }
     const std::vector<int>& permutation() const { return analysis.perm; }
 
 private:
