@@ -13,6 +13,9 @@
 // of its updates, is replaced by sign[j] * regularization * size_j, where
 // size_j = |a_jj| + sum_k l_jk^2 |d_k| is the magnitude of what went into it
 // (floor when that is 0). The caller refines against the true matrix.
+#include <algorithm>
+#include <cmath>
+
 #include "solvers/cholesky_supernodal.h"
 
 namespace QoMathLA {
@@ -31,6 +34,35 @@ struct PivotRule {
 // may be null. Returns false when the ordering fails.
 bool quasiDefiniteOrder(int n, const int* rowStart, const int* colIndex,
                         const signed char* zeroDiagonal, int* order);
+
+// The pivot that a column keeps: d itself, or its sign's regularized
+// value (replaced is set then). Returns false for a non-finite d.
+inline bool acceptPivot(double& d, double size, int sign, const PivotRule& rule, bool& replaced)
+{
+    replaced = false;
+    if (!std::isfinite(d)) return false;
+    if (sign * d > rule.tolerance * size && d != 0.0) return true;
+    const double value = size > 0.0 ? rule.regularization * size : rule.floor;
+    d = sign * std::max(value, rule.floor);
+    replaced = true;
+    return true;
+}
+
+// The supernodes of an LDL' factor: the many one-column supernodes of a
+// very sparse factor are cheap here (factorized and solved by plain loops),
+// and every explicit zero of a merged one is work in every solve, so only
+// supernodes that stay nearly dense are merged.
+inline cholesky::Amalgamation amalgamation()
+{
+    cholesky::Amalgamation rule;
+    const long long columns[] = {4, 16, 48, 1LL << 40};
+    const double zeros[] = {0.3, 0.2, 0.1, 0.05};
+    for (int t = 0; t < cholesky::Amalgamation::tiers; ++t) {
+        rule.columns[t] = columns[t];
+        rule.zeros[t] = zeros[t];
+    }
+    return rule;
+}
 
 // Columns of d's block taken at once in an update (bounds the scaled copy),
 // and the width of the panels of a supernode's own factorization.
@@ -59,10 +91,10 @@ int factorizePanel(int nsrow, int nscol, double* L, double* size, const signed c
 int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& rule, double* L,
               double* update, int* iwork, double* size, double* work);
 
-// x <- L^-1 x, x <- D^-1 x and x <- L'^-1 x, in place, in factor order.
-// work: maxRows reals.
-void solveUnitLower(const cholesky::Supernodal& f, const double* L, double* x, double* work);
-void solveDiagonal(const cholesky::Supernodal& f, const double* L, double* x);
+// x <- D^-1 L^-1 x, then x <- L'^-1 x, in place, in factor order. work:
+// maxRows reals.
+void solveUnitLowerDiagonal(const cholesky::Supernodal& f, const double* L, double* x,
+                            double* work);
 void solveUnitLowerTransposed(const cholesky::Supernodal& f, const double* L, double* x,
                               double* work);
 

@@ -57,7 +57,8 @@ void QuasiDefiniteSolver::analyse(const signed char* zeroDiagonal)
 {
     std::vector<int> order(n);
     if (!ldlt::quasiDefiniteOrder(n, rowStart.data(), colIndex.data(), zeroDiagonal, order.data()) ||
-        !cholesky::analyseOrdered(n, rowStart.data(), colIndex.data(), order.data(), analysis))
+        !cholesky::analyseOrdered(n, rowStart.data(), colIndex.data(), order.data(), analysis,
+                                  ldlt::amalgamation()))
         throw xmsg(6, "QuasiDefiniteSolver analyse");
     factorSign.resize(n);
     for (int p = 0; p < n; ++p) factorSign[p] = sign[analysis.perm[p]];
@@ -78,9 +79,30 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
     const char* text = "QuasiDefiniteSolver factorize";
     if (!isAnalysed) throw xmsg(6, text);
     hasFactor = false;
-    values.assign(newValues, newValues + rowStart[n]);
-    double largest = 0.0;
-    for (double v : values) largest = std::max(largest, std::fabs(v));
+    // The values kept, and their largest magnitude, in one pass (four
+    // partial maxima, so that the comparisons overlap; a NaN is passed over,
+    // the factorization reports it).
+    const int nnz = rowStart[n];
+    values.resize(nnz);
+    double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
+    int p = 0;
+    for (; p + 4 <= nnz; p += 4) {
+        const double v0 = newValues[p], v1 = newValues[p + 1];
+        const double v2 = newValues[p + 2], v3 = newValues[p + 3];
+        values[p] = v0;
+        values[p + 1] = v1;
+        values[p + 2] = v2;
+        values[p + 3] = v3;
+        m0 = std::fabs(v0) > m0 ? std::fabs(v0) : m0;
+        m1 = std::fabs(v1) > m1 ? std::fabs(v1) : m1;
+        m2 = std::fabs(v2) > m2 ? std::fabs(v2) : m2;
+        m3 = std::fabs(v3) > m3 ? std::fabs(v3) : m3;
+    }
+    for (; p < nnz; ++p) {
+        values[p] = newValues[p];
+        m0 = std::fabs(newValues[p]) > m0 ? std::fabs(newValues[p]) : m0;
+    }
+    const double largest = std::max(std::max(m0, m1), std::max(m2, m3));
     const double* a = values.data();
     if (shift > 0.0) {
         // est_i = sum_j k_ij^2 / |k_jj| over the neighbours with a diagonal:
@@ -140,8 +162,7 @@ void QuasiDefiniteSolver::solve(double* x)
     const cholesky::Supernodal f = structure();
     const int* perm = analysis.perm.data();
     for (int p = 0; p < n; ++p) y[p] = x[perm[p]];
-    ldlt::solveUnitLower(f, factor.data(), y.data(), solveWork.data());
-    ldlt::solveDiagonal(f, factor.data(), y.data());
+    ldlt::solveUnitLowerDiagonal(f, factor.data(), y.data(), solveWork.data());
     ldlt::solveUnitLowerTransposed(f, factor.data(), y.data(), solveWork.data());
     for (int p = 0; p < n; ++p) x[perm[p]] = y[p];
 }
