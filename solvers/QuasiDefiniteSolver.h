@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "solvers/cholesky_supernodal.h"
+#include "solvers/ldlt_supernodal.h"
 
 namespace QoMathLA {
 
@@ -87,6 +88,7 @@ private:
     std::vector<signed char> sign;           // by row
     std::vector<signed char> factorSign;     // by factor position
     cholesky::Analysis analysis;
+    ldlt::Columns columns;                   // the factor's sparse columns, for the solves
     std::vector<double> values, shifted, factor, update, size, work, y, solveWork;
     std::vector<int> iwork;
     bool isAnalysed = false;

@@ -15,6 +15,7 @@
 // (floor when that is 0). The caller refines against the true matrix.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "solvers/cholesky_supernodal.h"
 
@@ -74,6 +75,7 @@ enum { kUpdateChunk = 64, kPanelWidth = 16 };
 // plain loops.
 enum { kDenseSolveColumns = 8, kDenseSolveEntries = 2048, kDenseUpdateFlops = 8192 };
 
+
 // Dense LDL' of one supernode's nsrow x nscol block (column-major, leading
 // dimension nsrow) in place: the diagonal block and the rows below it.
 // size[0..nscol) holds the sizes of the supernode's pivots so far and is
@@ -83,6 +85,33 @@ enum { kDenseSolveColumns = 8, kDenseSolveEntries = 2048, kDenseUpdateFlops = 81
 int factorizePanel(int nsrow, int nscol, double* L, double* size, const signed char* sign,
                    const PivotRule& rule, double* work);
 
+// The exact pattern of L, column by column, for the supernodes that the
+// solves walk by plain loops: the explicit zeros of relaxed supernodes are
+// left out, and each entry's value is gathered from the supernodal factor
+// after every factorization into one array that the solves stream through.
+// Columns of the supernodes solved through the BLAS (denseSolve) are empty
+// here.
+struct Columns {
+    std::vector<int> start;      // n + 1: entries of column k, its pivot first
+    std::vector<int> row;        // row of each entry, increasing within a column
+    std::vector<int> position;   // its place in the supernodal factor
+    std::vector<double> value;   // its value, from the last factorization
+};
+
+// Whether supernode's block is solved through the BLAS.
+inline bool denseSolve(int nscol, int nsrow)
+{
+    return nscol >= kDenseSolveColumns && static_cast<long long>(nscol) * nsrow >= kDenseSolveEntries;
+}
+
+// The column patterns from the pattern of A (upper triangle by rows, as
+// given to the analysis) and the analysis's order, tree and supernodes.
+void columnPatterns(int n, const int* rowStart, const int* colIndex,
+                    const cholesky::Analysis& analysis, const cholesky::Supernodal& f,
+                    Columns& out);
+// value[q] <- L[position[q]].
+void gatherColumns(const double* L, Columns& columns);
+
 // Numeric factorization with a = the values of A (through the assembly map).
 // update: the analysis's updateSize reals; iwork: 3 nsuper + n + 2 maxRows
 // + 1; size: n reals; work: maxRows * kUpdateChunk reals. Returns the
@@ -91,12 +120,13 @@ int factorizePanel(int nsrow, int nscol, double* L, double* size, const signed c
 int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& rule, double* L,
               double* update, int* iwork, double* size, double* work);
 
-// x <- D^-1 L^-1 x, then x <- L'^-1 x, in place, in factor order. work:
+// x <- D^-1 L^-1 x, then x <- L'^-1 x, in place, in factor order: the
+// BLAS-solved supernodes from L, every other column from columns. work:
 // maxRows reals.
-void solveUnitLowerDiagonal(const cholesky::Supernodal& f, const double* L, double* x,
-                            double* work);
-void solveUnitLowerTransposed(const cholesky::Supernodal& f, const double* L, double* x,
-                              double* work);
+void solveUnitLowerDiagonal(const cholesky::Supernodal& f, const double* L,
+                            const Columns& columns, double* x, double* work);
+void solveUnitLowerTransposed(const cholesky::Supernodal& f, const double* L,
+                              const Columns& columns, double* x, double* work);
 
 } // namespace ldlt
 } // namespace QoMathLA

@@ -1,11 +1,11 @@
 // The solve with the supernodal LDL' factor, in place, in factor order: a
 // forward sweep through L that divides each unknown by its pivot as soon as
 // it is final, then a backward sweep through L'. A supernode big enough to
-// pay for a BLAS call goes through DTRSV and DGEMV (its rows below through a
-// gathered work vector); the many small ones of a sparse factor go through
-// plain loops: a single column scatters straight into x, a few columns
-// share one gather and scatter of their rows below, and the backward dot
-// products keep four partial sums, so that their additions overlap.
+// pay for a BLAS call goes through DTRSV and DGEMV on its block (its rows
+// below through a gathered work vector); every other column is walked as
+// a sparse column of its exact pattern (Columns), without the explicit
+// zeros of its block, the long backward dot products with four partial
+// sums so that their additions overlap.
 #include "kernels/blas_lapack.h"
 #include "solvers/ldlt_supernodal.h"
 
@@ -14,28 +14,14 @@ namespace ldlt {
 
 namespace {
 
-bool denseSolve(int nscol, int nsrow)
-{
-    return nscol >= kDenseSolveColumns && static_cast<long long>(nscol) * nsrow >= kDenseSolveEntries;
-}
-
-// sum_i l[i] x[i] and sum_i l[i] x[index[i]], four partial sums.
-inline double dot(const double* l, const double* x, int n)
-{
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += l[i] * x[i];
-        s1 += l[i + 1] * x[i + 1];
-        s2 += l[i + 2] * x[i + 2];
-        s3 += l[i + 3] * x[i + 3];
-    }
-    for (; i < n; ++i) s0 += l[i] * x[i];
-    return (s0 + s2) + (s1 + s3);
-}
-
+// sum_i l[i] x[index[i]].
 inline double dotGathered(const double* l, const int* index, const double* x, int n)
 {
+    if (n < 8) {
+        double s = 0.0;
+        for (int i = 0; i < n; ++i) s += l[i] * x[index[i]];
+        return s;
+    }
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -50,79 +36,64 @@ inline double dotGathered(const double* l, const int* index, const double* x, in
 
 } // namespace
 
-void solveUnitLowerDiagonal(const cholesky::Supernodal& f, const double* L, double* x,
-                            double* work)
+void solveUnitLowerDiagonal(const cholesky::Supernodal& f, const double* L,
+                            const Columns& columns, double* x, double* work)
 {
     const int inc = 1;
     const double one = 1.0, zero = 0.0;
+    const int* start = columns.start.data();
+    const int* row = columns.row.data();
+    const double* value = columns.value.data();
     for (int s = 0; s < f.nsuper; ++s) {
-        const int k1 = f.superStart[s];
-        const int nscol = f.superStart[s + 1] - k1;
+        const int k1 = f.superStart[s], k2 = f.superStart[s + 1];
+        if (start[k1] != start[k2]) {
+            for (int k = k1; k < k2; ++k) {
+                const int p0 = start[k], p1 = start[k + 1];
+                const double xk = x[k];
+                if (xk != 0.0)
+                    for (int p = p0 + 1; p < p1; ++p) x[row[p]] -= value[p] * xk;
+                x[k] = xk / value[p0];
+            }
+            continue;
+        }
+        const int nscol = k2 - k1;
         const int nsrow = f.rowStart[s + 1] - f.rowStart[s];
         const int nb = nsrow - nscol;
         const int* below = f.rows + f.rowStart[s] + nscol;
         const double* Ls = L + f.valueStart[s];
         double* xs = x + k1;
-        if (nscol == 1) {
-            const double x0 = xs[0];
-            if (x0 != 0.0)
-                for (int i = 0; i < nb; ++i) x[below[i]] -= Ls[1 + i] * x0;
-            xs[0] = x0 / Ls[0];
-            continue;
-        }
-        if (!denseSolve(nscol, nsrow)) {
-            // The rows below gathered once, updated by every column, then
-            // scattered back.
-            for (int i = 0; i < nb; ++i) work[i] = x[below[i]];
-            for (int j = 0; j < nscol; ++j) {
-                const double* col = Ls + static_cast<long long>(j) * nsrow;
-                const double xj = xs[j];
-                if (xj != 0.0) {
-                    for (int i = j + 1; i < nscol; ++i) xs[i] -= col[i] * xj;
-                    const double* lb = col + nscol;
-                    for (int i = 0; i < nb; ++i) work[i] -= lb[i] * xj;
-                }
-            }
-            for (int i = 0; i < nb; ++i) x[below[i]] = work[i];
-        } else {
-            DTRSV("L", 1, "N", 1, "U", 1, &nscol, Ls, &nsrow, xs, &inc);
-            if (nb > 0) {
-                DGEMV("N", 1, &nb, &nscol, &one, Ls + nscol, &nsrow, xs, &inc, &zero, work, &inc);
-                for (int i = 0; i < nb; ++i) x[below[i]] -= work[i];
-            }
+        DTRSV("L", 1, "N", 1, "U", 1, &nscol, Ls, &nsrow, xs, &inc);
+        if (nb > 0) {
+            DGEMV("N", 1, &nb, &nscol, &one, Ls + nscol, &nsrow, xs, &inc, &zero, work, &inc);
+            for (int i = 0; i < nb; ++i) x[below[i]] -= work[i];
         }
         for (int j = 0; j < nscol; ++j) xs[j] /= Ls[static_cast<long long>(j) * nsrow + j];
     }
 }
 
-void solveUnitLowerTransposed(const cholesky::Supernodal& f, const double* L, double* x,
-                              double* work)
+void solveUnitLowerTransposed(const cholesky::Supernodal& f, const double* L,
+                              const Columns& columns, double* x, double* work)
 {
     const int inc = 1;
     const double one = 1.0, minusOne = -1.0;
+    const int* start = columns.start.data();
+    const int* row = columns.row.data();
+    const double* value = columns.value.data();
     for (int s = f.nsuper - 1; s >= 0; --s) {
-        const int k1 = f.superStart[s];
-        const int nscol = f.superStart[s + 1] - k1;
+        const int k1 = f.superStart[s], k2 = f.superStart[s + 1];
+        if (start[k1] != start[k2]) {
+            for (int k = k2 - 1; k >= k1; --k) {
+                const int p0 = start[k] + 1;
+                x[k] -= dotGathered(value + p0, row + p0, x, start[k + 1] - p0);
+            }
+            continue;
+        }
+        const int nscol = k2 - k1;
         const int nsrow = f.rowStart[s + 1] - f.rowStart[s];
         const int nb = nsrow - nscol;
         const int* below = f.rows + f.rowStart[s] + nscol;
         const double* Ls = L + f.valueStart[s];
         double* xs = x + k1;
-        if (nscol == 1) {
-            xs[0] -= dotGathered(Ls + 1, below, x, nb);
-            continue;
-        }
-        if (!denseSolve(nscol, nsrow)) {
-            // The rows below gathered once for all of the supernode's columns.
-            for (int i = 0; i < nb; ++i) work[i] = x[below[i]];
-            for (int j = nscol - 1; j >= 0; --j) {
-                const double* col = Ls + static_cast<long long>(j) * nsrow;
-                double xj = xs[j];
-                for (int i = j + 1; i < nscol; ++i) xj -= col[i] * xs[i];
-                xs[j] = xj - dot(col + nscol, work, nb);
-            }
-            continue;
-        }
         if (nb > 0) {
             for (int i = 0; i < nb; ++i) work[i] = x[below[i]];
             DGEMV("T", 1, &nb, &nscol, &minusOne, Ls + nscol, &nsrow, work, &inc, &one, xs, &inc);

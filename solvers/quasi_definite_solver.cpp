@@ -60,6 +60,7 @@ void QuasiDefiniteSolver::analyse(const signed char* zeroDiagonal)
         !cholesky::analyseOrdered(n, rowStart.data(), colIndex.data(), order.data(), analysis,
                                   ldlt::amalgamation()))
         throw xmsg(6, "QuasiDefiniteSolver analyse");
+    ldlt::columnPatterns(n, rowStart.data(), colIndex.data(), analysis, structure(), columns);
     factorSign.resize(n);
     for (int p = 0; p < n; ++p) factorSign[p] = sign[analysis.perm[p]];
     // The storage every factorization reuses.
@@ -137,6 +138,7 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
     const int info = ldlt::factorize(structure(), a, rule, factor.data(),
                                      update.data(), iwork.data(), size.data(), work.data());
     if (info < 0) throw xmsg(6, text);
+    ldlt::gatherColumns(factor.data(), columns);
     replaced = info;
     hasFactor = true;
     return replaced;
@@ -162,8 +164,8 @@ void QuasiDefiniteSolver::solve(double* x)
     const cholesky::Supernodal f = structure();
     const int* perm = analysis.perm.data();
     for (int p = 0; p < n; ++p) y[p] = x[perm[p]];
-    ldlt::solveUnitLowerDiagonal(f, factor.data(), y.data(), solveWork.data());
-    ldlt::solveUnitLowerTransposed(f, factor.data(), y.data(), solveWork.data());
+    ldlt::solveUnitLowerDiagonal(f, factor.data(), columns, y.data(), solveWork.data());
+    ldlt::solveUnitLowerTransposed(f, factor.data(), columns, y.data(), solveWork.data());
     for (int p = 0; p < n; ++p) x[perm[p]] = y[p];
 }
 
