@@ -264,16 +264,20 @@ void profile(const Kkt& k, double duration, const std::string& part)
     std::vector<double> b(k.order, 1.0), x(k.order);
     const auto t0 = Clock::now();
     long long rounds = 0;
+    double fastest = INFINITY;
     ours.factorize(k.val.data());
     while (seconds(t0, Clock::now()) < duration) {
+        const auto r0 = Clock::now();
         if (factorize) ours.factorize(k.val.data());
         for (int t = 0; t < 2 && solve; ++t) {
             std::copy(b.begin(), b.end(), x.begin());
             ours.solve(x.data());
         }
+        fastest = std::min(fastest, seconds(r0, Clock::now()));
         ++rounds;
     }
-    std::printf("%s: %lld rounds, %.3e s each\n", k.name.c_str(), rounds, duration / rounds);
+    std::printf("%s: %lld rounds, %.3e s each, fastest %.3e s\n", k.name.c_str(), rounds,
+                duration / rounds, fastest);
 }
 
 } // namespace

@@ -17,13 +17,16 @@ void columnPatterns(int n, const int* rowStart, const int* colIndex,
     out.row.clear();
     out.position.clear();
     out.value.clear();
+    out.dense.clear();
     if (n <= 0) return;
     // Columns solved by loops: those of the supernodes not solved by the BLAS.
     std::vector<char> compact(n, 0);
     for (int s = 0; s < f.nsuper; ++s) {
         const int nscol = f.superStart[s + 1] - f.superStart[s];
         const int nsrow = f.rowStart[s + 1] - f.rowStart[s];
-        if (!denseSolve(nscol, nsrow))
+        if (denseSolve(nscol, nsrow))
+            out.dense.push_back(s);
+        else
             for (int k = f.superStart[s]; k < f.superStart[s + 1]; ++k) compact[k] = 1;
     }
     std::vector<int> pinv(n), upperStart(n + 1), upperRow(rowStart[n]), work(n);
@@ -79,6 +82,9 @@ void gatherColumns(const double* L, Columns& columns)
     double* value = columns.value.data();
     for (int q = 0, end = static_cast<int>(columns.value.size()); q < end; ++q)
         value[q] = L[position[q]];
+    const int n = static_cast<int>(columns.start.size()) - 1;
+    for (int k = 0; k < n; ++k)
+        if (columns.start[k] != columns.start[k + 1]) value[columns.start[k]] = 1.0 / value[columns.start[k]];
 }
 
 } // namespace ldlt

@@ -95,7 +95,9 @@ struct Columns {
     std::vector<int> start;      // n + 1: entries of column k, its pivot first
     std::vector<int> row;        // row of each entry, increasing within a column
     std::vector<int> position;   // its place in the supernodal factor
-    std::vector<double> value;   // its value, from the last factorization
+    std::vector<double> value;   // its value, from the last factorization (the
+                                 // reciprocal of the pivot in the pivot's place)
+    std::vector<int> dense;      // the supernodes solved through the BLAS, in order
 };
 
 // Whether supernode's block is solved through the BLAS.
@@ -109,7 +111,7 @@ inline bool denseSolve(int nscol, int nsrow)
 void columnPatterns(int n, const int* rowStart, const int* colIndex,
                     const cholesky::Analysis& analysis, const cholesky::Supernodal& f,
                     Columns& out);
-// value[q] <- L[position[q]].
+// value[q] <- L[position[q]], 1 / L[position[q]] for a pivot.
 void gatherColumns(const double* L, Columns& columns);
 
 // Numeric factorization with a = the values of A (through the assembly map).
@@ -121,12 +123,14 @@ int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& r
               double* update, int* iwork, double* size, double* work);
 
 // x <- D^-1 L^-1 x, then x <- L'^-1 x, in place, in factor order: the
-// BLAS-solved supernodes from L, every other column from columns. work:
-// maxRows reals.
+// BLAS-solved supernodes from L, every other column from columns. The
+// second also writes each unknown, once final, to out[perm[k]] (when out is
+// not null). work: maxRows reals.
 void solveUnitLowerDiagonal(const cholesky::Supernodal& f, const double* L,
                             const Columns& columns, double* x, double* work);
 void solveUnitLowerTransposed(const cholesky::Supernodal& f, const double* L,
-                              const Columns& columns, double* x, double* work);
+                              const Columns& columns, double* x, double* work,
+                              const int* perm = nullptr, double* out = nullptr);
 
 } // namespace ldlt
 } // namespace QoMathLA

@@ -36,69 +36,96 @@ inline double dotGathered(const double* l, const int* index, const double* x, in
 
 } // namespace
 
-void solveUnitLowerDiagonal(const cholesky::Supernodal& f, const double* L,
-                            const Columns& columns, double* x, double* work)
+namespace {
+
+// The dense supernode s through the BLAS: x <- D^-1 L^-1 x on its columns,
+// its rows below updated.
+void forwardBlock(const cholesky::Supernodal& f, const double* L, int s, double* x, double* work)
 {
     const int inc = 1;
     const double one = 1.0, zero = 0.0;
+    const int k1 = f.superStart[s];
+    const int nscol = f.superStart[s + 1] - k1;
+    const int nsrow = f.rowStart[s + 1] - f.rowStart[s];
+    const int nb = nsrow - nscol;
+    const int* below = f.rows + f.rowStart[s] + nscol;
+    const double* Ls = L + f.valueStart[s];
+    double* xs = x + k1;
+    DTRSV("L", 1, "N", 1, "U", 1, &nscol, Ls, &nsrow, xs, &inc);
+    if (nb > 0) {
+        DGEMV("N", 1, &nb, &nscol, &one, Ls + nscol, &nsrow, xs, &inc, &zero, work, &inc);
+        for (int i = 0; i < nb; ++i) x[below[i]] -= work[i];
+    }
+    for (int j = 0; j < nscol; ++j) xs[j] /= Ls[static_cast<long long>(j) * nsrow + j];
+}
+
+// x <- L^-T x on the dense supernode s's columns, from its rows below.
+void backwardBlock(const cholesky::Supernodal& f, const double* L, int s, double* x, double* work)
+{
+    const int inc = 1;
+    const double one = 1.0, minusOne = -1.0;
+    const int k1 = f.superStart[s];
+    const int nscol = f.superStart[s + 1] - k1;
+    const int nsrow = f.rowStart[s + 1] - f.rowStart[s];
+    const int nb = nsrow - nscol;
+    const int* below = f.rows + f.rowStart[s] + nscol;
+    const double* Ls = L + f.valueStart[s];
+    double* xs = x + k1;
+    if (nb > 0) {
+        for (int i = 0; i < nb; ++i) work[i] = x[below[i]];
+        DGEMV("T", 1, &nb, &nscol, &minusOne, Ls + nscol, &nsrow, work, &inc, &one, xs, &inc);
+    }
+    DTRSV("L", 1, "T", 1, "U", 1, &nscol, Ls, &nsrow, xs, &inc);
+}
+
+} // namespace
+
+void solveUnitLowerDiagonal(const cholesky::Supernodal& f, const double* L,
+                            const Columns& columns, double* x, double* work)
+{
     const int* start = columns.start.data();
     const int* row = columns.row.data();
     const double* value = columns.value.data();
-    for (int s = 0; s < f.nsuper; ++s) {
-        const int k1 = f.superStart[s], k2 = f.superStart[s + 1];
-        if (start[k1] != start[k2]) {
-            for (int k = k1; k < k2; ++k) {
-                const int p0 = start[k], p1 = start[k + 1];
-                const double xk = x[k];
-                if (xk != 0.0)
-                    for (int p = p0 + 1; p < p1; ++p) x[row[p]] -= value[p] * xk;
-                x[k] = xk / value[p0];
-            }
-            continue;
+    // Sparse columns k .. end - 1, then the next dense supernode.
+    int k = 0;
+    for (size_t t = 0; t <= columns.dense.size(); ++t) {
+        const int end = t < columns.dense.size() ? f.superStart[columns.dense[t]] : f.n;
+        for (; k < end; ++k) {
+            const int p0 = start[k], p1 = start[k + 1];
+            const double xk = x[k];
+            if (xk != 0.0)
+                for (int p = p0 + 1; p < p1; ++p) x[row[p]] -= value[p] * xk;
+            x[k] = xk * value[p0];
         }
-        const int nscol = k2 - k1;
-        const int nsrow = f.rowStart[s + 1] - f.rowStart[s];
-        const int nb = nsrow - nscol;
-        const int* below = f.rows + f.rowStart[s] + nscol;
-        const double* Ls = L + f.valueStart[s];
-        double* xs = x + k1;
-        DTRSV("L", 1, "N", 1, "U", 1, &nscol, Ls, &nsrow, xs, &inc);
-        if (nb > 0) {
-            DGEMV("N", 1, &nb, &nscol, &one, Ls + nscol, &nsrow, xs, &inc, &zero, work, &inc);
-            for (int i = 0; i < nb; ++i) x[below[i]] -= work[i];
-        }
-        for (int j = 0; j < nscol; ++j) xs[j] /= Ls[static_cast<long long>(j) * nsrow + j];
+        if (t == columns.dense.size()) break;
+        forwardBlock(f, L, columns.dense[t], x, work);
+        k = f.superStart[columns.dense[t] + 1];
     }
 }
 
 void solveUnitLowerTransposed(const cholesky::Supernodal& f, const double* L,
-                              const Columns& columns, double* x, double* work)
+                              const Columns& columns, double* x, double* work,
+                              const int* perm, double* out)
 {
-    const int inc = 1;
-    const double one = 1.0, minusOne = -1.0;
     const int* start = columns.start.data();
     const int* row = columns.row.data();
     const double* value = columns.value.data();
-    for (int s = f.nsuper - 1; s >= 0; --s) {
-        const int k1 = f.superStart[s], k2 = f.superStart[s + 1];
-        if (start[k1] != start[k2]) {
-            for (int k = k2 - 1; k >= k1; --k) {
-                const int p0 = start[k] + 1;
-                x[k] -= dotGathered(value + p0, row + p0, x, start[k + 1] - p0);
-            }
-            continue;
+    // Sparse columns k down to end, then the dense supernode before them.
+    int k = f.n - 1;
+    for (size_t t = columns.dense.size(); ; --t) {
+        const int end = t > 0 ? f.superStart[columns.dense[t - 1] + 1] : 0;
+        for (; k >= end; --k) {
+            const int p0 = start[k] + 1;
+            const double xk = x[k] - dotGathered(value + p0, row + p0, x, start[k + 1] - p0);
+            x[k] = xk;
+            if (out) out[perm[k]] = xk;
         }
-        const int nscol = k2 - k1;
-        const int nsrow = f.rowStart[s + 1] - f.rowStart[s];
-        const int nb = nsrow - nscol;
-        const int* below = f.rows + f.rowStart[s] + nscol;
-        const double* Ls = L + f.valueStart[s];
-        double* xs = x + k1;
-        if (nb > 0) {
-            for (int i = 0; i < nb; ++i) work[i] = x[below[i]];
-            DGEMV("T", 1, &nb, &nscol, &minusOne, Ls + nscol, &nsrow, work, &inc, &one, xs, &inc);
-        }
-        DTRSV("L", 1, "T", 1, "U", 1, &nscol, Ls, &nsrow, xs, &inc);
+        if (t == 0) break;
+        const int s = columns.dense[t - 1];
+        backwardBlock(f, L, s, x, work);
+        k = f.superStart[s] - 1;
+        if (out)
+            for (int j = f.superStart[s]; j < f.superStart[s + 1]; ++j) out[perm[j]] = x[j];
     }
 }
 

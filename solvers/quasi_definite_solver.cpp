@@ -165,8 +165,7 @@ void QuasiDefiniteSolver::solve(double* x)
     const int* perm = analysis.perm.data();
     for (int p = 0; p < n; ++p) y[p] = x[perm[p]];
     ldlt::solveUnitLowerDiagonal(f, factor.data(), columns, y.data(), solveWork.data());
-    ldlt::solveUnitLowerTransposed(f, factor.data(), columns, y.data(), solveWork.data());
-    for (int p = 0; p < n; ++p) x[perm[p]] = y[p];
+    ldlt::solveUnitLowerTransposed(f, factor.data(), columns, y.data(), solveWork.data(), perm, x);
 }
 
 void QuasiDefiniteSolver::multiply(const double* x, double* out) const
