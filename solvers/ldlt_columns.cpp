@@ -76,15 +76,17 @@ void columnPatterns(int n, const int* rowStart, const int* colIndex,
     out.value.assign(start[n], 0.0);
 }
 
-void gatherColumns(const double* L, Columns& columns)
+void gatherColumns(const double* L, Columns& columns, int k1, int k2)
 {
+    const int* start = columns.start.data();
     const int* position = columns.position.data();
     double* value = columns.value.data();
-    for (int q = 0, end = static_cast<int>(columns.value.size()); q < end; ++q)
-        value[q] = L[position[q]];
-    const int n = static_cast<int>(columns.start.size()) - 1;
-    for (int k = 0; k < n; ++k)
-        if (columns.start[k] != columns.start[k + 1]) value[columns.start[k]] = 1.0 / value[columns.start[k]];
+    for (int k = k1; k < k2; ++k) {
+        const int p0 = start[k], p1 = start[k + 1];
+        if (p0 == p1) continue;
+        value[p0] = 1.0 / L[position[p0]];
+        for (int q = p0 + 1; q < p1; ++q) value[q] = L[position[q]];
+    }
 }
 
 } // namespace ldlt

@@ -93,7 +93,7 @@ int factorizeColumn(const cholesky::Supernodal& f, const double* a, const PivotR
 } // namespace
 
 int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& rule, double* L,
-              double* update, int* iwork, double* size, double* work)
+              double* update, int* iwork, double* size, double* work, Columns* columns)
 {
     const int ns = f.nsuper;
     int* head = iwork;         // descendants waiting to update each supernode
@@ -116,6 +116,7 @@ int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& r
             const int info = factorizeColumn(f, a, rule, L, s, head, next, pos, map, relative);
             if (info < 0) return info;
             replaced += info;
+            if (columns) gatherColumns(L, *columns, k1, k2);  // while the block is in cache
             continue;
         }
         for (int p = 0; p < nsrow; ++p) map[srows[p]] = p;
@@ -191,6 +192,7 @@ int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& r
         const int info = factorizePanel(nsrow, nscol, Ls, size + k1, rule.sign + k1, rule, work);
         if (info < 0) return info - k1;
         replaced += info;
+        if (columns) gatherColumns(L, *columns, k1, k2);
         if (nsrow > nscol) {
             const int t = f.superOf[srows[nscol]];
             pos[s] = nscol;

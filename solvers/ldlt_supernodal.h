@@ -111,16 +111,19 @@ inline bool denseSolve(int nscol, int nsrow)
 void columnPatterns(int n, const int* rowStart, const int* colIndex,
                     const cholesky::Analysis& analysis, const cholesky::Supernodal& f,
                     Columns& out);
-// value[q] <- L[position[q]], 1 / L[position[q]] for a pivot.
-void gatherColumns(const double* L, Columns& columns);
+// value[q] <- L[position[q]] (1 / L[position[q]] for a pivot) for the
+// entries of columns k1 .. k2 - 1.
+void gatherColumns(const double* L, Columns& columns, int k1, int k2);
 
 // Numeric factorization with a = the values of A (through the assembly map).
 // update: the analysis's updateSize reals; iwork: 3 nsuper + n + 2 maxRows
-// + 1; size: n reals; work: maxRows * kUpdateChunk reals. Returns the
-// number of replaced pivots, or -1 - j for a non-finite pivot j (L is then
-// incomplete).
+// + 1; size: n reals; work: maxRows * kUpdateChunk reals. columns (when not
+// null) receives each supernode's values as soon as it is factorized.
+// Returns the number of replaced pivots, or -1 - j for a non-finite pivot j
+// (L is then incomplete).
 int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& rule, double* L,
-              double* update, int* iwork, double* size, double* work);
+              double* update, int* iwork, double* size, double* work,
+              Columns* columns = nullptr);
 
 // x <- D^-1 L^-1 x, then x <- L'^-1 x, in place, in factor order: the
 // BLAS-solved supernodes from L, every other column from columns. The

@@ -135,10 +135,9 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
     rule.tolerance = pivotTolerance;
     rule.regularization = regularization;
     rule.floor = regularization * (largest > 0.0 ? largest : 1.0);
-    const int info = ldlt::factorize(structure(), a, rule, factor.data(),
-                                     update.data(), iwork.data(), size.data(), work.data());
+    const int info = ldlt::factorize(structure(), a, rule, factor.data(), update.data(),
+                                     iwork.data(), size.data(), work.data(), &columns);
     if (info < 0) throw xmsg(6, text);
-    ldlt::gatherColumns(factor.data(), columns);
     replaced = info;
     hasFactor = true;
     return replaced;
