@@ -26,7 +26,25 @@ struct PivotRule {
     const signed char* sign = nullptr;  // expected sign of each pivot, factor order
     double tolerance = 0.0;             // kept when sign * d > tolerance * size
     double regularization = 0.0;        // relative size of a replaced pivot
-    double floor = 0.0;                 // its size when nothing went into it
+    // The size of a replaced pivot when nothing went into it: floor, or,
+    // when floorValues is given, regularization * max |floorValues| (1 for
+    // all zero, NaNs passed over), found at the first replaced pivot only:
+    // most factorizations replace none.
+    mutable double floor = 0.0;
+    mutable const double* floorValues = nullptr;
+    long long floorCount = 0;
+
+    double currentFloor() const
+    {
+        if (floorValues) {
+            double largest = 0.0;
+            for (long long p = 0; p < floorCount; ++p)
+                largest = std::max(largest, std::fabs(floorValues[p]));
+            floor = regularization * (largest > 0.0 ? largest : 1.0);
+            floorValues = nullptr;
+        }
+        return floor;
+    }
 };
 
 // Approximate-minimum-degree order of the pattern (rowStart, colIndex as
@@ -43,8 +61,9 @@ inline bool acceptPivot(double& d, double size, int sign, const PivotRule& rule,
     replaced = false;
     if (!std::isfinite(d)) return false;
     if (sign * d > rule.tolerance * size && d != 0.0) return true;
-    const double value = size > 0.0 ? rule.regularization * size : rule.floor;
-    d = sign * std::max(value, rule.floor);
+    const double floor = rule.currentFloor();
+    const double value = size > 0.0 ? rule.regularization * size : floor;
+    d = sign * std::max(value, floor);
     replaced = true;
     return true;
 }

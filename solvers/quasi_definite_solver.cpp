@@ -80,30 +80,7 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
     const char* text = "QuasiDefiniteSolver factorize";
     if (!isAnalysed) throw xmsg(6, text);
     hasFactor = false;
-    // The values kept, and their largest magnitude, in one pass (four
-    // partial maxima, so that the comparisons overlap; a NaN is passed over,
-    // the factorization reports it).
-    const int nnz = rowStart[n];
-    values.resize(nnz);
-    double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
-    int p = 0;
-    for (; p + 4 <= nnz; p += 4) {
-        const double v0 = newValues[p], v1 = newValues[p + 1];
-        const double v2 = newValues[p + 2], v3 = newValues[p + 3];
-        values[p] = v0;
-        values[p + 1] = v1;
-        values[p + 2] = v2;
-        values[p + 3] = v3;
-        m0 = std::fabs(v0) > m0 ? std::fabs(v0) : m0;
-        m1 = std::fabs(v1) > m1 ? std::fabs(v1) : m1;
-        m2 = std::fabs(v2) > m2 ? std::fabs(v2) : m2;
-        m3 = std::fabs(v3) > m3 ? std::fabs(v3) : m3;
-    }
-    for (; p < nnz; ++p) {
-        values[p] = newValues[p];
-        m0 = std::fabs(newValues[p]) > m0 ? std::fabs(newValues[p]) : m0;
-    }
-    const double largest = std::max(std::max(m0, m1), std::max(m2, m3));
+    values.assign(newValues, newValues + rowStart[n]);
     const double* a = values.data();
     if (shift > 0.0) {
         // est_i = sum_j k_ij^2 / |k_jj| over the neighbours with a diagonal:
@@ -134,7 +111,8 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
     rule.sign = factorSign.data();
     rule.tolerance = pivotTolerance;
     rule.regularization = regularization;
-    rule.floor = regularization * (largest > 0.0 ? largest : 1.0);
+    rule.floorValues = values.data();  // ||K||_max, should a pivot need it
+    rule.floorCount = static_cast<long long>(values.size());
     const int info = ldlt::factorize(structure(), a, rule, factor.data(), update.data(),
                                      iwork.data(), size.data(), work.data(), &columns);
     if (info < 0) throw xmsg(6, text);
