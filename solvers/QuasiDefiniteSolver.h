@@ -90,6 +90,7 @@ private:
     cholesky::Analysis analysis;
     ldlt::Columns columns;                   // the factor's sparse columns, for the solves
     std::vector<double> values, shifted, factor, update, size, work, y, solveWork;
+    std::vector<double> shiftWork[3];        // the shift's estimates, by row
     std::vector<int> iwork;
     bool isAnalysed = false;
     bool hasFactor = false;

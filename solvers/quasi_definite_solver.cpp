@@ -85,7 +85,17 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
     if (shift > 0.0) {
         // est_i = sum_j k_ij^2 / |k_jj| over the neighbours with a diagonal:
         // the size of row i's pivot had its neighbours gone first.
-        std::vector<double> est(n, 0.0), rowMax(n, 0.0);
+        // (One division per row, not two per entry: 1 / |k_jj| kept.)
+        std::vector<double>& est = shiftWork[0];
+        std::vector<double>& rowMax = shiftWork[1];
+        std::vector<double>& inverse = shiftWork[2];
+        est.assign(n, 0.0);
+        rowMax.assign(n, 0.0);
+        inverse.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const double di = std::fabs(values[diagonalAt[i]]);
+            inverse[i] = di > 0.0 ? 1.0 / di : 0.0;
+        }
         for (int i = 0; i < n; ++i)
             for (int p = rowStart[i]; p < rowStart[i + 1]; ++p) {
                 const int j = colIndex[p];
@@ -93,10 +103,8 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
                 rowMax[i] = std::max(rowMax[i], v);
                 rowMax[j] = std::max(rowMax[j], v);
                 if (j == i) continue;
-                const double di = std::fabs(values[diagonalAt[i]]);
-                const double dj = std::fabs(values[diagonalAt[j]]);
-                if (dj > 0.0) est[i] += v * v / dj;
-                if (di > 0.0) est[j] += v * v / di;
+                if (inverse[j] > 0.0) est[i] += v * v * inverse[j];
+                if (inverse[i] > 0.0) est[j] += v * v * inverse[i];
             }
         shifted = values;
         for (int i = 0; i < n; ++i) {
