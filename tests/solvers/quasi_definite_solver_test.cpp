@@ -451,6 +451,18 @@ INSTANTIATE_TEST_SUITE_P(MarosMeszaros, SharedKkt,
                          ::testing::Values("QAFIRO", "CVXQP1_S", "DUAL1", "QSCORPIO",
                                            "QSCSD6", "QRECIPE", "QFORPLAN", "QGROW22", "YAO"));
 
+// The empty matrix: analysed, factorized and solved without touching
+// anything.
+TEST(QuasiDefiniteSolver, EmptyMatrix)
+{
+    const int start[] = {0};
+    QuasiDefiniteSolver solver(0, start, nullptr, nullptr);
+    solver.analyse();
+    EXPECT_EQ(solver.factorize(nullptr), 0);
+    solver.solve(nullptr);
+    EXPECT_EQ(solver.negativePivots(), 0);
+}
+
 TEST(QuasiDefiniteSolver, RejectsBadPatterns)
 {
     const int start[] = {0, 1, 2};
