@@ -70,8 +70,8 @@ inline bool acceptPivot(double& d, double size, int sign, const PivotRule& rule,
 
 // The supernodes of an LDL' factor: the many one-column supernodes of a
 // very sparse factor are cheap here (factorized and solved by plain loops),
-// and every explicit zero of a merged one is work in every solve, so only
-// supernodes that stay nearly dense are merged.
+// and every explicit zero of a merged one is work in every factorization
+// (and memory), so only supernodes that stay nearly dense are merged.
 inline cholesky::Amalgamation amalgamation()
 {
     cholesky::Amalgamation rule;
@@ -93,7 +93,6 @@ enum { kUpdateChunk = 64, kPanelWidth = 16 };
 // solved, and updates below kDenseUpdateFlops multiply-adds are applied, by
 // plain loops.
 enum { kDenseSolveColumns = 8, kDenseSolveEntries = 2048, kDenseUpdateFlops = 8192 };
-
 
 // Dense LDL' of one supernode's nsrow x nscol block (column-major, leading
 // dimension nsrow) in place: the diagonal block and the rows below it.
@@ -119,7 +118,7 @@ struct Columns {
     std::vector<int> dense;      // the supernodes solved through the BLAS, in order
 };
 
-// Whether supernode's block is solved through the BLAS.
+// Whether a supernode's block is solved through the BLAS.
 inline bool denseSolve(int nscol, int nsrow)
 {
     return nscol >= kDenseSolveColumns && static_cast<long long>(nscol) * nsrow >= kDenseSolveEntries;
