@@ -139,7 +139,20 @@ int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& r
             const double* Ld0 = L + f.valueStart[d];
             const double* Ld = Ld0 + p1;
 
-            if (static_cast<long long>(ndcol) * ndrow1 * ndrow2 < kDenseUpdateFlops) {
+            if (ndcol == 1) {
+                // One column (most descendants of a sparse factor): its
+                // outer product, rows placed through the map directly.
+                const double dt = Ld0[0];
+                const double adt = std::fabs(dt);
+                for (int j = 0; j < ndrow1; ++j) {
+                    const double l = Ld[j];
+                    size[drows[p1 + j]] += l * l * adt;
+                    const double lj = l * dt;
+                    if (lj == 0.0) continue;
+                    double* col = Ls + static_cast<long long>(map[drows[p1 + j]]) * nsrow;
+                    for (int i = j; i < ndrow2; ++i) col[map[drows[p1 + i]]] -= Ld[i] * lj;
+                }
+            } else if (static_cast<long long>(ndcol) * ndrow1 * ndrow2 < kDenseUpdateFlops) {
                 // Column by column of d, straight into s's block.
                 for (int i = 0; i < ndrow2; ++i) relative[i] = map[drows[p1 + i]];
                 for (int t = 0; t < ndcol; ++t) {
