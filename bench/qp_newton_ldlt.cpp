@@ -4,9 +4,11 @@
 // against CHOLMOD's LDL' of the same matrix in the same order
 // (cholmod_analyze_p once with that order, then cholmod_factorize and two
 // cholmod_solve per iteration), and doqp's time per iteration against the
-// same CHOLMOD figure, all measured in this run.
+// same CHOLMOD figure, all measured in this run. The "kernel" column is the
+// factorization alone: QuasiDefiniteSolver::factorize and two
+// QuasiDefiniteSolver::solve on the same matrix and order, no refinement.
 //
-//   bench_qp_newton_ldlt [--out FILE] [--filter SUBSTRING]
+//   bench_qp_newton_ldlt [--out FILE] [--filter SUBSTRING] [--no-doqp]
 #include <cholmod.h>
 #include <dirent.h>
 
@@ -24,6 +26,7 @@
 #include "io/qps_reader.h"
 #include "qp/QoQuadraticProgram.h"
 #include "qp/newton_solver.h"
+#include "solvers/QuasiDefiniteSolver.h"
 
 using namespace QoMathLA;
 using Clock = std::chrono::steady_clock;
@@ -31,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 std::string dataDir;
+bool runDoqp = true;
 
 double seconds(Clock::time_point a, Clock::time_point b)
 {
@@ -64,7 +68,8 @@ struct Row {
     std::string name;
     int order = 0, iterations = 0, status = 0;
     long long ours = 0, theirs = 0;  // factor entries
-    double oursTime = NAN, cholmodTime = NAN, doqpPerIteration = NAN;
+    double oursTime = NAN, kernelTime = NAN, cholmodTime = NAN, doqpPerIteration = NAN;
+    bool sameOrder = true;
     bool rejected = false, cholmodFailed = false;
 };
 
@@ -81,7 +86,7 @@ Row runOne(const std::string& file)
         r.rejected = true;
         return r;
     }
-    {
+    if (runDoqp) {
         Vector<double> x, lambda;
         const auto t0 = Clock::now();
         QoQuadraticProgram::doqp(Q, c, C, d, x, lambda, meq, 0, r.iterations, r.status);
@@ -119,6 +124,32 @@ Row runOne(const std::string& file)
     const std::vector<int>& cols = solver.reducedColumns();
     const std::vector<double>& vals = solver.reducedValues();
     const int N = r.order;
+
+    // The factorization alone, on the same matrix: the zero diagonals (the
+    // equality rows, free variables) marked as NewtonSolver marks them, so
+    // the order is the same.
+    {
+        std::vector<signed char> sign(N, 1), zero(N, 0);
+        for (int i = n; i < N; ++i) sign[i] = -1;
+        for (int i = 0; i < N; ++i) zero[i] = vals[start[i]] == 0.0;
+        QuasiDefiniteSolver kernel(N, start.data(), cols.data(), sign.data());
+        kernel.analyse(zero.data());
+        r.sameOrder = kernel.permutation() == solver.eliminationOrder();
+        std::vector<double> x(N), x0(N);
+        for (int i = 0; i < N; ++i) x0[i] = std::sin(1.0 + i);
+        try {
+            r.kernelTime = median([&] {
+                kernel.factorize(vals.data());
+                for (int k = 0; k < 2; ++k) {
+                    std::copy(x0.begin(), x0.end(), x.begin());
+                    kernel.solve(x.data());
+                }
+            });
+        } catch (...) {
+            r.kernelTime = NAN;
+        }
+    }
+
     cholmod_common cc;
     cholmod_start(&cc);
     cc.nmethods = 1;
@@ -159,6 +190,8 @@ int main(int argc, char** argv)
     bench_data::takeDataArgument(argc, argv);
     dataDir = bench_data::marosMeszaros();
     std::string outName, filter;
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--no-doqp")) runDoqp = false;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--out")) outName = argv[++i];
         else if (!std::strcmp(argv[i], "--filter")) filter = argv[++i];
@@ -175,10 +208,10 @@ int main(int argc, char** argv)
     std::sort(files.begin(), files.end());
     std::FILE* out = outName.empty() ? stdout : std::fopen(outName.c_str(), "w");
     if (!out) return 1;
-    std::fprintf(out, "%-10s %7s %10s %10s %11s %11s %7s %11s %8s %6s %5s\n", "problem", "order",
-                 "nnz(L)", "cholmod", "ldlt[s]", "cholmod[s]", "ratio", "doqp s/it", "/cholmod",
-                 "status", "iter");
-    std::vector<double> big;
+    std::fprintf(out, "%-10s %7s %10s %10s %11s %11s %11s %7s %7s %11s %8s %6s %5s\n", "problem",
+                 "order", "nnz(L)", "cholmod", "ldlt[s]", "kernel[s]", "cholmod[s]", "ratio",
+                 "kernel", "doqp s/it", "/cholmod", "status", "iter");
+    std::vector<double> big, bigKernel;
     for (const std::string& f : files) {
         const Row r = runOne(f);
         if (r.rejected) {
@@ -186,20 +219,29 @@ int main(int argc, char** argv)
             continue;
         }
         const double ratio = r.oursTime / r.cholmodTime;
+        const double kernelRatio = r.kernelTime / r.cholmodTime;
         if (r.order > 1000 && std::isfinite(ratio)) big.push_back(ratio);
-        std::fprintf(out, "%-10s %7d %10lld %10lld %11.3e %11.3e %7.2f %11.3e %8.2f %6d %5d%s\n",
-                     r.name.c_str(), r.order, r.ours, r.theirs, r.oursTime, r.cholmodTime, ratio,
-                     r.doqpPerIteration, r.doqpPerIteration / r.cholmodTime, r.status, r.iterations,
-                     r.cholmodFailed ? "  (CHOLMOD: a zero pivot)" : "");
+        if (r.order > 1000 && std::isfinite(kernelRatio)) bigKernel.push_back(kernelRatio);
+        std::fprintf(out,
+                     "%-10s %7d %10lld %10lld %11.3e %11.3e %11.3e %7.2f %7.2f %11.3e %8.2f %6d %5d%s%s\n",
+                     r.name.c_str(), r.order, r.ours, r.theirs, r.oursTime, r.kernelTime,
+                     r.cholmodTime, ratio, kernelRatio, r.doqpPerIteration,
+                     r.doqpPerIteration / r.cholmodTime, r.status, r.iterations,
+                     r.cholmodFailed ? "  (CHOLMOD: a zero pivot)" : "",
+                     r.sameOrder ? "" : "  (kernel: another order)");
         std::fflush(out);
     }
-    if (!big.empty()) {
-        std::sort(big.begin(), big.end());
+    auto summary = [&](std::vector<double>& v, const char* what) {
+        if (v.empty()) return;
+        std::sort(v.begin(), v.end());
         double lg = 0.0;
-        for (double x : big) lg += std::log(x);
-        std::fprintf(out, "\norder > 1000: %zu problems, ldlt / cholmod geometric mean %.2f, worst %.2f\n",
-                     big.size(), std::exp(lg / big.size()), big.back());
-    }
+        for (double x : v) lg += std::log(x);
+        std::fprintf(out, "order > 1000: %zu problems, %s / cholmod geometric mean %.2f, worst %.2f\n",
+                     v.size(), what, std::exp(lg / v.size()), v.back());
+    };
+    std::fprintf(out, "\n");
+    summary(big, "ldlt");
+    summary(bigKernel, "kernel");
     if (out != stdout) std::fclose(out);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "solvers/cholesky_supernodal.h"
+#include "solvers/ldlt_supernodal.h"
 
 namespace QoMathLA {
 
@@ -75,6 +76,7 @@ public:
     int replacedPivots() const { return replaced; }
     int negativePivots() const;
     long long factorEntries() const { return analysis.factorSize; }
+    int supernodes() const { return analysis.nsuper; }
     const std::vector<int>& permutation() const { return analysis.perm; }
 
 private:
@@ -86,7 +88,9 @@ private:
     std::vector<signed char> sign;           // by row
     std::vector<signed char> factorSign;     // by factor position
     cholesky::Analysis analysis;
+    ldlt::Columns columns;                   // the factor's sparse columns, for the solves
     std::vector<double> values, shifted, factor, update, size, work, y, solveWork;
+    std::vector<double> shiftWork[3];        // the shift's estimates, by row
     std::vector<int> iwork;
     bool isAnalysed = false;
     bool hasFactor = false;

@@ -16,7 +16,7 @@ bool analyse(int n, const int* rowStart, const int* colIndex, Analysis& out)
 }
 
 bool analyseOrdered(int n, const int* rowStart, const int* colIndex, const int* given,
-                    Analysis& out)
+                    Analysis& out, const Amalgamation& rule)
 {
     out = Analysis();
     if (n <= 0) {
@@ -56,7 +56,7 @@ bool analyseOrdered(int n, const int* rowStart, const int* colIndex, const int* 
     out.colCount.resize(n);
     columnCounts(n, lowerStart.data(), lowerRow.data(), out.parent.data(), out.colCount.data(),
                  work.data());
-    return supernodalStructure(n, lowerStart.data(), lowerRow.data(), source.data(), out);
+    return supernodalStructure(n, lowerStart.data(), lowerRow.data(), source.data(), out, rule);
 }
 
 } // namespace cholesky

@@ -71,12 +71,25 @@ void postorder(int n, const int* parent, int* post, int* work);
 void columnCounts(int n, const int* lowerStart, const int* lowerRow, const int* parent,
                   int* colCount, int* work);
 
+// Relaxed amalgamation of the fundamental supernodes: a child joins its
+// parent when the merged supernode has at most columns[t] columns and its
+// explicit zeros are below the fraction zeros[t] of its block, for some
+// tier t. The default merges every supernode of up to 4 columns (fewer,
+// larger BLAS calls for a Cholesky factor); a factor whose small
+// supernodes are solved by plain loops wants fewer zeros.
+struct Amalgamation {
+    enum { tiers = 4 };
+    long long columns[tiers] = {4, 16, 48, 1LL << 40};
+    double zeros[tiers] = {2.0, 0.8, 0.1, 0.05};
+};
+
 // Relaxed supernodes and their row patterns, block sizes and the map by
 // which the entries of A land in L. Needs parent, colCount and the lower
 // triangle of the postordered P A P'. Returns false when the factor would
 // not fit in 32-bit positions.
 bool supernodalStructure(int n, const int* lowerStart, const int* lowerRow,
-                         const int* source, Analysis& out);
+                         const int* source, Analysis& out,
+                         const Amalgamation& rule = Amalgamation());
 
 // The whole symbolic step: ordering, postorder, counts and supernodes.
 // Returns false when the ordering fails or the factor is too large.
@@ -84,7 +97,7 @@ bool analyse(int n, const int* rowStart, const int* colIndex, Analysis& out);
 // The same from a given elimination order (order[p] = row eliminated at step
 // p), postordered by its elimination tree.
 bool analyseOrdered(int n, const int* rowStart, const int* colIndex, const int* order,
-                    Analysis& out);
+                    Analysis& out, const Amalgamation& rule = Amalgamation());
 
 // Numeric factorization of P A P' into L, with a = the values of A.
 // update: the analysis's updateSize reals; iwork: 3 nsuper + n + 2 maxRows + 1.

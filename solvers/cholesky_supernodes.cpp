@@ -10,21 +10,22 @@ namespace cholesky {
 
 namespace {
 
-// Amalgamation: a child supernode is merged into its parent's group when the
-// merged block is small, or when the explicit zeros it adds stay a small
-// fraction of the block.
-bool shouldMerge(long long ns, long long rows, long long zeros)
+// A child supernode is merged into its parent's group when, for one of the
+// tiers, the merged block has at most that many columns and the explicit
+// zeros it holds stay below that fraction of the block.
+bool shouldMerge(const Amalgamation& rule, long long ns, long long rows, long long zeros)
 {
-    if (ns <= 4) return true;
     const double size = 0.5 * double(ns) * double(ns + 1) + double(ns) * double(rows - ns);
     const double z = double(zeros) / size;
-    return (ns <= 16 && z < 0.8) || (ns <= 48 && z < 0.1) || z < 0.05;
+    for (int t = 0; t < Amalgamation::tiers; ++t)
+        if (ns <= rule.columns[t] && z < rule.zeros[t]) return true;
+    return false;
 }
 
 } // namespace
 
 bool supernodalStructure(int n, const int* lowerStart, const int* lowerRow,
-                         const int* source, Analysis& out)
+                         const int* source, Analysis& out, const Amalgamation& rule)
 {
     const std::vector<int>& parent = out.parent;
     const std::vector<int>& colCount = out.colCount;
@@ -65,7 +66,7 @@ bool supernodalStructure(int n, const int* lowerStart, const int* lowerRow,
         const long long ns = cols[f] + cols[g];
         const long long rows = cols[f] + nrows[g];
         const long long z = zeros[f] + zeros[g] + cols[f] * (rows - nrows[f]);
-        if (!shouldMerge(ns, rows, z)) continue;
+        if (!shouldMerge(rule, ns, rows, z)) continue;
         top[f] = g;
         groupStart[g] = f;
         cols[g] = ns;

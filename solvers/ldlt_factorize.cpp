@@ -18,8 +18,82 @@
 namespace QoMathLA {
 namespace ldlt {
 
+namespace {
+
+// Descendant d waits for the supernode of its row pos[d] (or is done).
+inline void moveOn(const cholesky::Supernodal& f, int d, int* head, int* next, const int* pos)
+{
+    const int ndrow = f.rowStart[d + 1] - f.rowStart[d];
+    if (pos[d] < ndrow) {
+        const int t = f.superOf[f.rows[f.rowStart[d] + pos[d]]];
+        next[d] = head[t];
+        head[t] = d;
+    }
+}
+
+// A supernode of one column k, the common case of a very sparse factor:
+// its column of A, the updates of its descendants (each one's row k is the
+// only one among its columns: one multiply-add per entry of its block from
+// row k down, no update block), its pivot and the scaling below it.
+// Returns 1 when the pivot was replaced, 0 if not, -1 - k for a non-finite
+// pivot.
+int factorizeColumn(const cholesky::Supernodal& f, const double* a, const PivotRule& rule,
+                    double* L, int s, int* head, int* next, int* pos, int* map, int* relative)
+{
+    const int k = f.superStart[s];
+    const int* srows = f.rows + f.rowStart[s];
+    const int nsrow = f.rowStart[s + 1] - f.rowStart[s];
+    double* Ls = L + f.valueStart[s];
+    for (int p = 0; p < nsrow; ++p) {
+        map[srows[p]] = p;
+        Ls[p] = 0.0;
+    }
+    for (int e = f.assemblyStart[s]; e < f.assemblyStart[s + 1]; ++e)
+        L[f.assemblyTarget[e]] += a[f.assemblySource[e]];
+    double size = std::fabs(Ls[0]);
+
+    for (int d = head[s]; d != -1;) {
+        const int dnext = next[d];
+        const int* drows = f.rows + f.rowStart[d];
+        const int ndrow = f.rowStart[d + 1] - f.rowStart[d];
+        const int ndcol = f.superStart[d + 1] - f.superStart[d];
+        const int p1 = pos[d];  // drows[p1] == k
+        const int ndrow2 = ndrow - p1;
+        for (int i = 1; i < ndrow2; ++i) relative[i] = map[drows[p1 + i]];
+        const double* Ld = L + f.valueStart[d];
+        for (int t = 0; t < ndcol; ++t) {
+            const double* lt = Ld + static_cast<long long>(t) * ndrow + p1;
+            const double dt = Ld[static_cast<long long>(t) * ndrow + t];
+            const double l = lt[0];
+            size += l * l * std::fabs(dt);
+            const double lj = l * dt;
+            if (lj == 0.0) continue;
+            Ls[0] -= l * lj;
+            for (int i = 1; i < ndrow2; ++i) Ls[relative[i]] -= lt[i] * lj;
+        }
+        pos[d] = p1 + 1;
+        moveOn(f, d, head, next, pos);
+        d = dnext;
+    }
+    head[s] = -1;
+
+    double d = Ls[0];
+    bool replaced;
+    if (!acceptPivot(d, size, rule.sign[k], rule, replaced)) return -1 - k;
+    Ls[0] = d;
+    const double inv = 1.0 / d;
+    for (int i = 1; i < nsrow; ++i) Ls[i] *= inv;
+    if (nsrow > 1) {
+        pos[s] = 1;
+        moveOn(f, s, head, next, pos);
+    }
+    return replaced ? 1 : 0;
+}
+
+} // namespace
+
 int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& rule, double* L,
-              double* update, int* iwork, double* size, double* work)
+              double* update, int* iwork, double* size, double* work, Columns* columns)
 {
     const int ns = f.nsuper;
     int* head = iwork;         // descendants waiting to update each supernode
@@ -38,6 +112,13 @@ int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& r
         const int* srows = f.rows + f.rowStart[s];
         const int nsrow = f.rowStart[s + 1] - f.rowStart[s];
         double* Ls = L + f.valueStart[s];
+        if (nscol == 1) {
+            const int info = factorizeColumn(f, a, rule, L, s, head, next, pos, map, relative);
+            if (info < 0) return info;
+            replaced += info;
+            if (columns) gatherColumns(L, *columns, k1, k2);  // while the block is in cache
+            continue;
+        }
         for (int p = 0; p < nsrow; ++p) map[srows[p]] = p;
 
         for (long long p = 0, end = static_cast<long long>(nsrow) * nscol; p < end; ++p) Ls[p] = 0.0;
@@ -58,7 +139,20 @@ int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& r
             const double* Ld0 = L + f.valueStart[d];
             const double* Ld = Ld0 + p1;
 
-            if (static_cast<long long>(ndcol) * ndrow1 * ndrow2 < kDenseUpdateFlops) {
+            if (ndcol == 1) {
+                // One column (most descendants of a sparse factor): its
+                // outer product, rows placed through the map directly.
+                const double dt = Ld0[0];
+                const double adt = std::fabs(dt);
+                for (int j = 0; j < ndrow1; ++j) {
+                    const double l = Ld[j];
+                    size[drows[p1 + j]] += l * l * adt;
+                    const double lj = l * dt;
+                    if (lj == 0.0) continue;
+                    double* col = Ls + static_cast<long long>(map[drows[p1 + j]]) * nsrow;
+                    for (int i = j; i < ndrow2; ++i) col[map[drows[p1 + i]]] -= Ld[i] * lj;
+                }
+            } else if (static_cast<long long>(ndcol) * ndrow1 * ndrow2 < kDenseUpdateFlops) {
                 // Column by column of d, straight into s's block.
                 for (int i = 0; i < ndrow2; ++i) relative[i] = map[drows[p1 + i]];
                 for (int t = 0; t < ndcol; ++t) {
@@ -111,6 +205,7 @@ int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& r
         const int info = factorizePanel(nsrow, nscol, Ls, size + k1, rule.sign + k1, rule, work);
         if (info < 0) return info - k1;
         replaced += info;
+        if (columns) gatherColumns(L, *columns, k1, k2);
         if (nsrow > nscol) {
             const int t = f.superOf[srows[nscol]];
             pos[s] = nscol;

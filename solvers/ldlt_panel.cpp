@@ -11,22 +11,6 @@
 namespace QoMathLA {
 namespace ldlt {
 
-namespace {
-
-// The pivot that column j keeps: d itself, or its sign's regularized value.
-// Returns false for a non-finite d.
-bool acceptPivot(double& d, double size, int sign, const PivotRule& rule, bool& replaced)
-{
-    replaced = false;
-    if (!std::isfinite(d)) return false;
-    if (sign * d > rule.tolerance * size && d != 0.0) return true;
-    const double value = size > 0.0 ? rule.regularization * size : rule.floor;
-    d = sign * std::max(value, rule.floor);
-    replaced = true;
-    return true;
-}
-
-} // namespace
 
 int factorizePanel(int nsrow, int nscol, double* L, double* size, const signed char* sign,
                    const PivotRule& rule, double* work)

@@ -57,8 +57,10 @@ void QuasiDefiniteSolver::analyse(const signed char* zeroDiagonal)
 {
     std::vector<int> order(n);
     if (!ldlt::quasiDefiniteOrder(n, rowStart.data(), colIndex.data(), zeroDiagonal, order.data()) ||
-        !cholesky::analyseOrdered(n, rowStart.data(), colIndex.data(), order.data(), analysis))
+        !cholesky::analyseOrdered(n, rowStart.data(), colIndex.data(), order.data(), analysis,
+                                  ldlt::amalgamation()))
         throw xmsg(6, "QuasiDefiniteSolver analyse");
+    ldlt::columnPatterns(n, rowStart.data(), colIndex.data(), analysis, structure(), columns);
     factorSign.resize(n);
     for (int p = 0; p < n; ++p) factorSign[p] = sign[analysis.perm[p]];
     // The storage every factorization reuses.
@@ -79,13 +81,21 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
     if (!isAnalysed) throw xmsg(6, text);
     hasFactor = false;
     values.assign(newValues, newValues + rowStart[n]);
-    double largest = 0.0;
-    for (double v : values) largest = std::max(largest, std::fabs(v));
     const double* a = values.data();
     if (shift > 0.0) {
         // est_i = sum_j k_ij^2 / |k_jj| over the neighbours with a diagonal:
         // the size of row i's pivot had its neighbours gone first.
-        std::vector<double> est(n, 0.0), rowMax(n, 0.0);
+        // (One division per row, not two per entry: 1 / |k_jj| kept.)
+        std::vector<double>& est = shiftWork[0];
+        std::vector<double>& rowMax = shiftWork[1];
+        std::vector<double>& inverse = shiftWork[2];
+        est.assign(n, 0.0);
+        rowMax.assign(n, 0.0);
+        inverse.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const double di = std::fabs(values[diagonalAt[i]]);
+            inverse[i] = di > 0.0 ? 1.0 / di : 0.0;
+        }
         for (int i = 0; i < n; ++i)
             for (int p = rowStart[i]; p < rowStart[i + 1]; ++p) {
                 const int j = colIndex[p];
@@ -93,10 +103,8 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
                 rowMax[i] = std::max(rowMax[i], v);
                 rowMax[j] = std::max(rowMax[j], v);
                 if (j == i) continue;
-                const double di = std::fabs(values[diagonalAt[i]]);
-                const double dj = std::fabs(values[diagonalAt[j]]);
-                if (dj > 0.0) est[i] += v * v / dj;
-                if (di > 0.0) est[j] += v * v / di;
+                if (inverse[j] > 0.0) est[i] += v * v * inverse[j];
+                if (inverse[i] > 0.0) est[j] += v * v * inverse[i];
             }
         shifted = values;
         for (int i = 0; i < n; ++i) {
@@ -111,9 +119,10 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
     rule.sign = factorSign.data();
     rule.tolerance = pivotTolerance;
     rule.regularization = regularization;
-    rule.floor = regularization * (largest > 0.0 ? largest : 1.0);
-    const int info = ldlt::factorize(structure(), a, rule, factor.data(),
-                                     update.data(), iwork.data(), size.data(), work.data());
+    rule.floorValues = values.data();  // ||K||_max, should a pivot need it
+    rule.floorCount = static_cast<long long>(values.size());
+    const int info = ldlt::factorize(structure(), a, rule, factor.data(), update.data(),
+                                     iwork.data(), size.data(), work.data(), &columns);
     if (info < 0) throw xmsg(6, text);
     replaced = info;
     hasFactor = true;
@@ -140,10 +149,8 @@ void QuasiDefiniteSolver::solve(double* x)
     const cholesky::Supernodal f = structure();
     const int* perm = analysis.perm.data();
     for (int p = 0; p < n; ++p) y[p] = x[perm[p]];
-    ldlt::solveUnitLower(f, factor.data(), y.data(), solveWork.data());
-    ldlt::solveDiagonal(f, factor.data(), y.data());
-    ldlt::solveUnitLowerTransposed(f, factor.data(), y.data(), solveWork.data());
-    for (int p = 0; p < n; ++p) x[perm[p]] = y[p];
+    ldlt::solveUnitLowerDiagonal(f, factor.data(), columns, y.data(), solveWork.data());
+    ldlt::solveUnitLowerTransposed(f, factor.data(), columns, y.data(), solveWork.data(), perm, x);
 }
 
 void QuasiDefiniteSolver::multiply(const double* x, double* out) const

@@ -261,6 +261,58 @@ TEST(QuasiDefiniteSolver, StrictlyQuasiDefiniteNeedsNoRegularization)
     EXPECT_LE(relativeDifference(x, denseSolve(k, b)), 1e-12);
 }
 
+// A strictly quasi-definite K whose factor has every kind of supernode:
+// a dense clique (one wide supernode, solved through the BLAS), a chain of
+// constraint rows each over a few neighbouring variables (many one- and
+// few-column supernodes, some updated by wider descendants) and an arrow
+// (thousands of one-column leaves under two rows over all of them). The
+// unrefined solve matches the dense one, after a refactorization too.
+TEST(QuasiDefiniteSolver, EverySupernodeShapeSolvesAlike)
+{
+    const int clique = 56, chain = 120, arrow = 300;
+    const int n = clique + chain + arrow, m = chain / 2 + 2;
+    Upper k(n + m);
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<double> u(0.5, 1.5), v(-1.0, 1.0);
+    for (int j = 0; j < n; ++j) k.add(j, j, 4.0 * u(rng));
+    for (int i = 0; i < clique; ++i)
+        for (int j = i + 1; j < clique; ++j) k.add(i, j, 0.02 * v(rng));
+    for (int r = 0; r < chain / 2; ++r) {  // row r over chain variables 2r-1 .. 2r+2
+        for (int t = -1; t <= 2; ++t) {
+            const int j = 2 * r + t;
+            if (j >= 0 && j < chain) k.add(clique + j, n + r, v(rng));
+        }
+        if (r % 10 == 0) k.add(r % clique, n + r, v(rng));  // into the clique
+    }
+    for (int t = 0; t < 2; ++t) {
+        const int r = chain / 2 + t;
+        for (int j = 0; j < arrow; ++j) k.add(clique + chain + j, n + r, v(rng));
+        k.add(n - 1 - t, n + r, 1.0);
+    }
+    for (int i = 0; i < m; ++i) {
+        k.sign[n + i] = -1;
+        k.add(n + i, n + i, -u(rng));
+    }
+    k.compress();
+    QuasiDefiniteSolver solver = k.solver();
+    solver.analyse();
+    EXPECT_LT(solver.supernodes(), k.n) << "the clique is one supernode";
+    EXPECT_GT(solver.supernodes(), arrow) << "the arrow's leaves stay apart";
+    const std::vector<double> b = randomVector(k.n, 8);
+    for (double scale : {1.0, 3.0}) {
+        Upper ks = k;
+        for (double& x : ks.val) x *= scale;
+        for (auto& x : ks.e) x.second *= scale;
+        EXPECT_EQ(solver.factorize(ks.val.data()), 0) << "scale " << scale;
+        EXPECT_EQ(solver.negativePivots(), m) << "scale " << scale;
+        std::vector<double> x = b;
+        solver.solve(x.data());
+        EXPECT_LE(relativeDifference(x, denseSolve(ks, b)), 1e-12)
+            << "scale " << scale << ": expected the dense solution";
+        EXPECT_LE(backwardError(ks, x, b), 10.0 * k.n * eps) << "scale " << scale;
+    }
+}
+
 // Dependent and empty equality rows: K is singular, the rhs consistent. The
 // replaced pivots carry the solve, and refinement brings the residual to
 // the backward-error level.
@@ -398,6 +450,18 @@ TEST_P(SharedKkt, SpreadDiagonals)
 INSTANTIATE_TEST_SUITE_P(MarosMeszaros, SharedKkt,
                          ::testing::Values("QAFIRO", "CVXQP1_S", "DUAL1", "QSCORPIO",
                                            "QSCSD6", "QRECIPE", "QFORPLAN", "QGROW22", "YAO"));
+
+// The empty matrix: analysed, factorized and solved without touching
+// anything.
+TEST(QuasiDefiniteSolver, EmptyMatrix)
+{
+    const int start[] = {0};
+    QuasiDefiniteSolver solver(0, start, nullptr, nullptr);
+    solver.analyse();
+    EXPECT_EQ(solver.factorize(nullptr), 0);
+    solver.solve(nullptr);
+    EXPECT_EQ(solver.negativePivots(), 0);
+}
 
 TEST(QuasiDefiniteSolver, RejectsBadPatterns)
 {
