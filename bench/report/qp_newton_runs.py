@@ -37,9 +37,11 @@ def ldlt_row(build, name):
     out = subprocess.run([exe, "--filter", name], capture_output=True, text=True).stdout
     for line in out.splitlines():
         f = line.split()
-        if f and f[0] == name and len(f) >= 11:
-            return {"order": int(f[1]), "ldlt": float(f[4]), "cholmod": float(f[5]),
-                    "ratio": float(f[6]), "doqp": float(f[7]), "doqp_ratio": float(f[8])}
+        # problem order nnz(L) cholmod ldlt[s] kernel[s] cholmod[s] ratio kernel doqp /cholmod status iter
+        if f and f[0] == name and len(f) >= 13:
+            return {"order": int(f[1]), "ldlt": float(f[4]), "kernel": float(f[5]), "cholmod": float(f[6]),
+                    "ratio": float(f[7]), "kernel_ratio": float(f[8]), "doqp": float(f[9]),
+                    "doqp_ratio": float(f[10])}
     return None
 
 
@@ -62,15 +64,15 @@ def main():
     if args.problems:
         names = [n for n in names if n in args.problems.split(",")]
     lines = ["| problem | order | before s/iter | after s/iter | before/after | status before -> after "
-             "| iter before -> after | ldlt/CHOLMOD | doqp s/iter / CHOLMOD |",
-             "|---|---|---|---|---|---|---|---|---|"]
-    shared, gap, big, big_doqp, changed = [], [], [], [], []
+             "| iter before -> after | ldlt/CHOLMOD | kernel/CHOLMOD | doqp s/iter / CHOLMOD |",
+             "|---|---|---|---|---|---|---|---|---|---|"]
+    shared, gap, big, big_kernel, big_doqp, changed = [], [], [], [], [], []
     for name in names:
         b = table_row(args.before, name)
         a = table_row(args.after, name)
         c = ldlt_row(args.after, name)
         if b is None or a is None:
-            lines.append(f"| {name} | | | | | (no inequality row) | | | |")
+            lines.append(f"| {name} | | | | | (no inequality row) | | | | |")
             continue
         speed = b[3] / a[3]
         if b[0] <= 0 and a[0] <= 0:
@@ -83,9 +85,11 @@ def main():
         order = c["order"] if c else 0
         if c and order > 1000:
             big.append((name, c["ratio"]))
+            big_kernel.append((name, c["kernel_ratio"]))
             big_doqp.append((name, c["doqp_ratio"]))
         lines.append(f"| {name} | {order} | {b[3]:.3e} | {a[3]:.3e} | {speed:.2f} | {b[0]} -> {a[0]} "
                      f"| {b[1]} -> {a[1]} | {c['ratio'] if c else float('nan'):.2f} "
+                     f"| {c['kernel_ratio'] if c else float('nan'):.2f} "
                      f"| {c['doqp_ratio'] if c else float('nan'):.2f} |")
         print(lines[-1], flush=True)
     lines.append("")
@@ -96,8 +100,12 @@ def main():
     lines.append(f"- order > 1000: factorize + 2 refined solves / CHOLMOD factorize + 2 solves: geometric "
                  f"mean {geomean([r for _, r in big]):.2f}, above 1.1: "
                  + ", ".join(f"{n} {r:.2f}" for n, r in big if r > 1.1))
+    lines.append(f"- order > 1000: the LDL' kernel alone (QuasiDefiniteSolver factorize + 2 solves) / CHOLMOD: "
+                 f"geometric mean {geomean([r for _, r in big_kernel]):.2f}, above 1.1: "
+                 + ", ".join(f"{n} {r:.2f}" for n, r in big_kernel if r > 1.1))
     lines.append(f"- order > 1000: doqp time per iteration / CHOLMOD factorize + 2 solves: geometric mean "
-                 f"{geomean([r for _, r in big_doqp]):.2f}")
+                 f"{geomean([r for _, r in big_doqp]):.2f}, above 1.1: "
+                 + ", ".join(f"{n} {r:.2f}" for n, r in big_doqp if r > 1.1))
     lines.append("- runs with status <= 0 before whose status, iterations (+-1) or objective (1e-9) "
                  "changed: " + ", ".join(changed))
     with open(args.out, "w") as f:
