@@ -9,6 +9,7 @@
 #include "io/qps_reader.h"
 #include "qp_problems.h"
 #include "qp_test_support.h"
+#include "support/qp_problem_solve.h"
 
 using namespace QoMathLA;
 
@@ -77,10 +78,7 @@ TEST(DoqpPublished, ProblemsWhoseNewtonSystemsNeedMoreThanRefinement)
         ASSERT_TRUE(fileExists(path)) << path;
         const qoio::QpForm f = qoio::toQpForm(qoio::readQpsFile(path));
         const int n = static_cast<int>(f.c.size());
-        SparseMatrix<double> Q = SparseMatrix<double>::fromCompressedRows(
-            f.Q.rows, f.Q.cols, f.Q.rowStart.data(), f.Q.colIndex.data(), f.Q.value.data());
-        SparseMatrix<double> C = SparseMatrix<double>::fromCompressedRows(
-            f.C.rows, f.C.cols, f.C.rowStart.data(), f.C.colIndex.data(), f.C.value.data());
+        SparseMatrix<double> Q = sparseOfCsr(f.Q), C = sparseOfCsr(f.C);
         Vector<double> cost(n, f.c.data()), d(f.C.rows, f.d.data()), x, lambda;
         int iterations = 0, status = 2;
         QoQuadraticProgram::doqp(Q, cost, C, d, x, lambda, f.numEqualities, 0, iterations, status);
