@@ -22,46 +22,28 @@
 #include <vector>
 
 #include "bench/data_folder.h"
+#include "bench/timing.h"
 #include "model/qp_form.h"
 #include "io/qps_reader.h"
 #include "qp/QoQuadraticProgram.h"
+#include "support/qp_problem_solve.h"
 #include "qp/newton_solver.h"
 #include "solvers/QuasiDefiniteSolver.h"
 
 using namespace QoMathLA;
-using Clock = std::chrono::steady_clock;
+using Clock = qobench::Clock;
+using qobench::seconds;
 
 namespace {
 
 std::string dataDir;
 bool runDoqp = true;
 
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-SparseMatrix<double> sparseOf(const qoio::CsrMatrix& A)
-{
-    return SparseMatrix<double>::fromCompressedRows(A.rows, A.cols, A.rowStart.data(),
-                                                    A.colIndex.data(), A.value.data());
-}
-
 // Median of repeated runs of f (at least 3, up to 0.3 s or 50 runs).
 template <class F>
 double median(F f)
 {
-    std::vector<double> times;
-    double total = 0.0;
-    while (times.size() < 3 || (total < 0.3 && times.size() < 50)) {
-        const auto t0 = Clock::now();
-        f();
-        const double t = seconds(t0, Clock::now());
-        times.push_back(t);
-        total += t;
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return qobench::medianTime(f, 3, 0.3, 50);
 }
 
 struct Row {
@@ -78,7 +60,7 @@ Row runOne(const std::string& file)
     Row r;
     r.name = file.substr(0, file.size() - 4);
     const qoio::QpForm form = qoio::toQpForm(qoio::readQpsFile(dataDir + "/" + file));
-    SparseMatrix<double> Q = sparseOf(form.Q), C = sparseOf(form.C);
+    SparseMatrix<double> Q = sparseOfCsr(form.Q), C = sparseOfCsr(form.C);
     Vector<double> c(static_cast<int>(form.c.size()), form.c.data());
     Vector<double> d(static_cast<int>(form.d.size()), form.d.data());
     const int meq = form.numEqualities, n = C.cols, m = C.rows;

@@ -28,37 +28,25 @@
 #include <vector>
 
 #include "bench/data_folder.h"
+#include "bench/timing.h"
 #include "io/qps_reader.h"
 #include "model/qp_form.h"
 #include "qp/QoQuadraticProgram.h"
+#include "support/qp_problem_solve.h"
 #include "qp/newton_solver.h"
 #include "solvers/QuasiDefiniteSolver.h"
 
 using namespace QoMathLA;
-using Clock = std::chrono::steady_clock;
+using Clock = qobench::Clock;
+using qobench::seconds;
 
 namespace {
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
 
 // Median of repeated runs of f (at least 5, up to 0.2 s or 200 runs).
 template <class F>
 double median(F f)
 {
-    std::vector<double> times;
-    double total = 0.0;
-    while (times.size() < 5 || (total < 0.2 && times.size() < 200)) {
-        const auto t0 = Clock::now();
-        f();
-        const double t = seconds(t0, Clock::now());
-        times.push_back(t);
-        total += t;
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return qobench::medianTime(f, 5, 0.2, 200);
 }
 
 // A quasi-definite matrix by the upper triangle of its rows, with the
@@ -71,12 +59,6 @@ struct Kkt {
     std::vector<signed char> sign, zero;
 };
 
-SparseMatrix<double> sparseOf(const qoio::CsrMatrix& A)
-{
-    return SparseMatrix<double>::fromCompressedRows(A.rows, A.cols, A.rowStart.data(),
-                                                    A.colIndex.data(), A.value.data());
-}
-
 // The reduced Newton matrix of a Maros-Meszaros problem (empty when the
 // problem has no inequality row).
 Kkt newtonMatrix(const std::string& dir, const std::string& file)
@@ -84,7 +66,7 @@ Kkt newtonMatrix(const std::string& dir, const std::string& file)
     Kkt k;
     k.name = file.substr(0, file.size() - 4);
     const qoio::QpForm form = qoio::toQpForm(qoio::readQpsFile(dir + "/" + file));
-    SparseMatrix<double> Q = sparseOf(form.Q), C = sparseOf(form.C);
+    SparseMatrix<double> Q = sparseOfCsr(form.Q), C = sparseOfCsr(form.C);
     Vector<double> c(static_cast<int>(form.c.size()), form.c.data());
     Vector<double> d(static_cast<int>(form.d.size()), form.d.data());
     const int meq = form.numEqualities, n = C.cols, m = C.rows;
