@@ -49,7 +49,6 @@ double NewtonSolver::krylovRefine(const double* rhs, double omega, double& normw
     krylovBasis.resize(static_cast<size_t>(krylovDimension + 1) * N);
     krylovTrial.resize(N);
     std::vector<double>& dx = work2;
-    std::vector<double>& r2 = res2;
     std::vector<double>& trial = krylovTrial;
     auto precondition = [this](const double* in, double* out) { reducedSolve(in, out); };
     auto apply = [this](const double* in, double* out) { multiply(in, out); };
@@ -58,15 +57,7 @@ double NewtonSolver::krylovRefine(const double* rhs, double omega, double& normw
                               apply, krylovBasis.data(), trial.data()) == 0)
             break;
         for (int t = 0; t < N; ++t) trial[t] = x[t] + dx[t];
-        double nextNormwise;
-        const double next = residual(rhs, trial.data(), r2.data(), nextNormwise);
-        if (!(next < omega)) break;
-        x.swap(trial);
-        res.swap(r2);
-        const bool slow = next > 0.5 * omega;
-        omega = next;
-        normwise = nextNormwise;
-        if (slow) break;
+        if (!takeIfBetter(rhs, trial, omega, normwise)) break;
     }
     return omega;
 }

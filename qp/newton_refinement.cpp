@@ -78,27 +78,35 @@ double NewtonSolver::residual(const double* rhs, const double* xs, double* r, do
     return omega;
 }
 
+// A corrected x, trial, is measured against rhs (its residual into res2)
+// and taken in place of x when its backward error is smaller; true while
+// the correction has at least halved it, so that another one may pay.
+bool NewtonSolver::takeIfBetter(const double* rhs, std::vector<double>& trial, double& omega,
+                                double& normwise)
+{
+    double nextNormwise;
+    const double next = residual(rhs, trial.data(), res2.data(), nextNormwise);
+    if (!(next < omega)) return false;
+    x.swap(trial);
+    res.swap(res2);
+    const bool halved = next <= 0.5 * omega;
+    omega = next;
+    normwise = nextNormwise;
+    return halved;
+}
+
 // One solve with the present factorization, refined while the
 // componentwise backward error falls by half per step; x and res hold the
 // result, normwise its normwise backward error.
 double NewtonSolver::refinedSolve(const double* rhs, double& normwise)
 {
     std::vector<double>& dx = work2;
-    std::vector<double>& r2 = res2;
     reducedSolve(rhs, x.data());
-    double nextNormwise;
     double omega = residual(rhs, x.data(), res.data(), normwise);
     for (int step = 0; step < refinementSteps && omega > refinementGoal; ++step) {
         reducedSolve(res.data(), dx.data());
         for (int k = 0; k < n + m; ++k) dx[k] += x[k];
-        const double next = residual(rhs, dx.data(), r2.data(), nextNormwise);
-        if (!(next < omega)) break;
-        x.swap(dx);
-        res.swap(r2);
-        const bool slow = next > 0.5 * omega;
-        omega = next;
-        normwise = nextNormwise;
-        if (slow) break;
+        if (!takeIfBetter(rhs, dx, omega, normwise)) break;
     }
     return omega;
 }

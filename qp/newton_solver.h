@@ -49,9 +49,8 @@ class NewtonSolver {
 public:
     // Refinement drives the componentwise backward error on the unsymmetric
     // M above, max_k |rhs - M x|_k / (|M| |x| + |rhs|)_k (rows at roundoff
-    // level measured normwise), down to 1e-12 while it falls by half per
-    // step. A
-    // solve is accurate when the normwise backward error
+    // level measured normwise), down to refinementGoal while it falls by
+    // half per step. A solve is accurate when the normwise backward error
     // ||rhs - M x||_inf / (||M||_inf ||x||_inf + ||rhs||_inf) is at most
     // accuracyTolerance; failing that, the factorization is repeated with
     // shifted zero diagonals (1e-8, then 1e-6) and refined again.
@@ -124,6 +123,7 @@ private:
     void reducedSolve(const double* r, double* x);
     double residual(const double* rhs, const double* x, double* res, double& normwise) const;
     void multiply(const double* v, double* out) const;
+    bool takeIfBetter(const double* rhs, std::vector<double>& trial, double& omega, double& normwise);
     double refinedSolve(const double* rhs, double& normwise);
     double krylovRefine(const double* rhs, double omega, double& normwise);
 
