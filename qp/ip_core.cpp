@@ -46,6 +46,9 @@ double rowScale(const SparseMatrix<double>& A, const Vector<double>& b)
 // certificate is looked for: the first iterates are far from the scale of
 // the problem's solutions.
 constexpr int stallWindow = 2;
+
+// Entries of the histories a run starts with (they grow by doubling).
+constexpr int initialHistoryLength = 63;
 bool stalled(const std::vector<double>& history, int k, double tolerance)
 {
     return k >= stallWindow && history[static_cast<size_t>(k)] > tolerance &&
@@ -114,11 +117,12 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
     const int meq = p.meq;
     const int nineq = m - meq;
 
-    // The histories grow with the run when the iteration limit is larger
-    // than doqp's (2001 entries cover a doqp run).
+    // The histories start short and double as the run goes on: most runs
+    // end in a few dozen iterations, and a small problem's whole run costs
+    // less than zeroing histories for doqp's 2000.
     CoreWorkspace local;
     CoreWorkspace& ws = workspace ? *workspace : local;
-    ws.prepare(n, m, meq, std::min(std::max(settings.maxIterations, 0), qp::maxIterations) + 1);
+    ws.prepare(n, m, meq, std::min(std::max(settings.maxIterations, 0), initialHistoryLength) + 1);
     int historyLength = ws.objectiveHistory.getSize();
     QpIterate& x = ws.x;
     if (start) {
