@@ -2,8 +2,8 @@
 # qomath::suitesparse, which only the kernel library links; and
 # qomath::spqr, SuiteSparse's sparse QR with the CHOLMOD matrices it takes,
 # which QoMathNumerics links for the presolve's rank test of the equality
-# rows (qp/presolve/dependent_rows.cpp), and KLU, the pivoting LU the QP's
-# Newton solver falls back on (qp/newton_pivoting.cpp). cmake/CheckLayers.cmake
+# rows (qp/presolve/dependent_rows.cpp), and KLU and UMFPACK, the pivoting LUs
+# the QP's Newton solver falls back on (qp/newton_pivoting.cpp). cmake/CheckLayers.cmake
 # keeps every other SuiteSparse header out of QoMathNumerics.
 
 set(QOMATH_KERNEL_LINK_OPTIONS)
@@ -78,7 +78,7 @@ set_target_properties(qomath::suitesparse PROPERTIES
 add_library(qomath::spqr INTERFACE IMPORTED)
 set_target_properties(qomath::spqr PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${QOMATH_SUITESPARSE_INCLUDE_DIR}"
-  INTERFACE_LINK_LIBRARIES "${QOMATH_SS_spqr};${QOMATH_SS_cholmod};${QOMATH_SS_klu};${QOMATH_SS_suitesparseconfig}")
+  INTERFACE_LINK_LIBRARIES "${QOMATH_SS_spqr};${QOMATH_SS_cholmod};${QOMATH_SS_klu};${QOMATH_SS_umfpack};${QOMATH_SS_suitesparseconfig}")
 
 # CXSparse: a peer of the sparse operations, used only by the benchmarks.
 find_library(QOMATH_SS_cxsparse NAMES cxsparse)

@@ -21,8 +21,8 @@ set(QOMATH_LAYERS kernels controlutility containers solvers analysis qp mip io m
 
 # folder -> the SuiteSparse headers it may include
 set(QOMATH_SUITESPARSE_USERS_controlutility "[A-Za-z_]+")
-# qp/: the presolve's rank-revealing QR, and the pivoting LU that the Newton
+# qp/: the presolve's rank-revealing QR, and the pivoting LUs that the Newton
 # solver falls back on (qp/newton_pivoting.cpp)
-set(QOMATH_SUITESPARSE_USERS_qp "SuiteSparseQR|klu")
+set(QOMATH_SUITESPARSE_USERS_qp "SuiteSparseQR|klu|umfpack")
 set(QOMATH_SUITESPARSE_HEADERS
     "amd|camd|colamd|ccolamd|cholmod[a-z_]*|umfpack[a-z_]*|klu|btf|spqr|SuiteSparse[A-Za-z_]*|cs")

@@ -1,9 +1,16 @@
 #pragma once
-// Partial-pivoting LU (KLU) of the symmetric Newton matrix K (upper triangle by
+// Partial-pivoting LU of the symmetric Newton matrix K (upper triangle by
 // rows, as NewtonSolver stores it), for the iterations in which the values
 // have made the quasi-definite factorization's fixed order unstable: its
 // refined solves then stall far above roundoff. The pattern is analysed on
 // the first use and kept; a copy starts without a factorization.
+//
+// Two engines, both pivoting within the quasi-definite factorization's
+// fill-reducing order and preferring diagonal pivots: KLU (left-looking,
+// sparse column updates), which is the cheaper one on sparse factors, and
+// UMFPACK (multifrontal, dense kernels), which is several times faster once
+// the factor has dense blocks. KLU serves the first factorization; its
+// measured flops and factor size decide whether the later ones go to UMFPACK.
 #include <vector>
 
 namespace QoMathLA {
@@ -28,19 +35,29 @@ public:
                    const std::vector<double>& values, const std::vector<int>& fillOrder = {});
     // x <- K^-1 x with the last successful factorization.
     void solve(double* x);
-    bool factorized() const { return numeric != nullptr; }
-    // Floating-point operations of the last successful factorization.
+    bool factorized() const { return kluNumeric != nullptr || umfNumeric != nullptr; }
+    // The cost of the last successful factorization, in flops of sparse
+    // column updates (a multifrontal flop counts for less, see the .cpp).
     double flops() const { return lastFlops; }
+    bool multifrontal() const { return useMultifrontal; }
 
 private:
     void release();
+    void releaseNumeric();
+    bool factorizeLeftLooking(const std::vector<int>& fillOrder);
+    bool factorizeMultifrontal(const std::vector<int>& fillOrder);
 
     int n = 0;
     std::vector<int> colStart, rowIndex, source;  // both triangles by columns
     std::vector<double> values;
-    void* symbolic = nullptr;
-    void* numeric = nullptr;
-    void* settings = nullptr;
+    void* kluSymbolic = nullptr;
+    void* kluNumeric = nullptr;
+    void* kluSettings = nullptr;
+    void* umfSymbolic = nullptr;
+    void* umfNumeric = nullptr;
+    std::vector<double> umfControl, umfInfo, umfWork, umfRhs;
+    std::vector<int> umfIndexWork;
+    bool useMultifrontal = false;
     double lastFlops = 0.0;
 };
 

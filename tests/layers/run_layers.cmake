@@ -40,7 +40,7 @@ expect_refused(library_to_model "#include \"model/m.h\"" qp/q.cpp)
 # SuiteSparse outside the kernel library, and a SuiteSparse header the
 # presolve is not allowed.
 expect_refused(amd_in_solvers "#include <amd.h>" solvers/order.cpp)
-expect_refused(umfpack_in_qp "#include <suitesparse/umfpack.h>" qp/lu.cpp)
+expect_refused(cholmod_in_qp "#include <suitesparse/cholmod.h>" qp/lu.cpp)
 
 # What is allowed passes.
 set(tree ${WORK_DIR}/allowed)
