@@ -70,6 +70,12 @@ void NewtonSolver::assemble(const SparseMatrix<double>& Q, const SparseMatrix<do
             boundValue[i] = c.val[c.start[i]];
         }
     }
+    if (first) {
+        for (int i = meq; i < m; ++i) {
+            if (reduced[i] >= 0) continue;
+            (boundColumn[i] >= 0 ? boundRows : emptyRows).push_back(i);
+        }
+    }
     const int order = reducedOrder();
 
     std::vector<int> start(order + 1, 0), col;
@@ -165,10 +171,7 @@ void NewtonSolver::factorize(const Vector<double>& gIneq)
         gInverse[i] = 1.0 / g[i];
     }
     kValues = kBase;
-    for (int i = meq; i < m; ++i) {
-        if (boundColumn[i] >= 0)
-            kValues[kDiagonal[boundColumn[i]]] += boundValue[i] * boundValue[i] / g[i];
-    }
+    for (const int i : boundRows) kValues[kDiagonal[boundColumn[i]]] += boundValue[i] * boundValue[i] / g[i];
     for (size_t t = 0; t < kept.size(); ++t) kValues[kDiagonal[n + t]] = -g[kept[t]];
     matrixNorm = 0.0;
     for (int j = 0; j < n; ++j) matrixNorm = std::max(matrixNorm, rowNorm[j]);
@@ -191,22 +194,19 @@ void NewtonSolver::refactorize(int index)
 // multipliers.
 void NewtonSolver::reducedSolve(const double* r, double* out)
 {
+    const int nkept = static_cast<int>(kept.size());
     for (int j = 0; j < n; ++j) y[j] = r[j];
-    for (int i = meq; i < m; ++i)
-        if (boundColumn[i] >= 0) y[boundColumn[i]] -= boundValue[i] * r[n + i] * gInverse[i];
-    for (size_t t = 0; t < kept.size(); ++t) y[n + t] = -r[n + kept[t]];
+    for (const int i : boundRows) y[boundColumn[i]] -= boundValue[i] * r[n + i] * gInverse[i];
+    for (int t = 0; t < nkept; ++t) y[n + t] = -r[n + kept[t]];
     if (usePivoting)
         pivoting.solve(y.data());
     else
         ldlt.solve(y.data());
+    // Every row of C is kept or eliminated, so every entry of out is written.
     for (int j = 0; j < n; ++j) out[j] = y[j];
-    for (int i = 0; i < m; ++i) out[n + i] = 0.0;
-    for (size_t t = 0; t < kept.size(); ++t) out[n + kept[t]] = y[n + t];
-    for (int i = meq; i < m; ++i) {
-        if (rowPosition[i] >= 0) continue;
-        const double cdw = boundColumn[i] >= 0 ? boundValue[i] * y[boundColumn[i]] : 0.0;
-        out[n + i] = (r[n + i] + cdw) * gInverse[i];
-    }
+    for (int t = 0; t < nkept; ++t) out[n + kept[t]] = y[n + t];
+    for (const int i : boundRows) out[n + i] = (r[n + i] + boundValue[i] * y[boundColumn[i]]) * gInverse[i];
+    for (const int i : emptyRows) out[n + i] = (r[n + i] + 0.0) * gInverse[i];
 }
 
 } // namespace qp

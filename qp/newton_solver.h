@@ -133,6 +133,8 @@ private:
     std::vector<int> rowPosition;      // per row: its row in K, -1 if eliminated
     std::vector<int> boundColumn;      // per row: column of an eliminated row, -1 if none
     std::vector<double> boundValue;    // and its entry (0 for an empty row)
+    std::vector<int> boundRows;        // eliminated rows with an entry, increasing
+    std::vector<int> emptyRows;        // eliminated rows without one
     std::vector<int> kStart, kCol;     // the upper triangle of K
     std::vector<double> kBase;         // its values without g
     std::vector<int> kDiagonal;        // position of each row's diagonal
