@@ -25,6 +25,13 @@ constexpr double switchRatio = 1.4;
 
 } // namespace
 
+bool PivotingFactorization::prefersMultifrontal(double flops, double entries) const
+{
+    const double leftCost = flops + leftEntryCost * entries;
+    const double frontalCost = frontalFlopCost * flops + frontalRowCost * n;
+    return leftCost > switchRatio * frontalCost;
+}
+
 void PivotingFactorization::releaseNumeric()
 {
     if (kluNumeric) {
@@ -54,12 +61,24 @@ void PivotingFactorization::release()
 
 bool PivotingFactorization::factorize(int order, const std::vector<int>& start,
                                       const std::vector<int>& col, const std::vector<double>& v,
-                                      const std::vector<int>& fillOrder)
+                                      const std::vector<int>& fillOrder,
+                                      const std::vector<int>& columnCounts)
 {
     releaseNumeric();
     if ((!kluSymbolic && !umfSymbolic) || order != n) {
         release();
         n = order;
+        if (static_cast<int>(columnCounts.size()) == n && static_cast<int>(fillOrder.size()) == n) {
+            // Diagonal pivots in the given order: L and U of the symmetric
+            // factor's pattern, 2 c^2 flops for a column of c entries below.
+            double flops = 0.0, entries = 0.0;
+            for (const int count : columnCounts) {
+                const double below = count - 1;
+                flops += 2.0 * below * below + below;
+                entries += 2.0 * count - 1.0;
+            }
+            useMultifrontal = prefersMultifrontal(flops, entries);
+        }
         // Both triangles by columns; source[q] = position in the upper rows.
         colStart.assign(n + 1, 0);
         for (int i = 0; i < n; ++i)
@@ -129,9 +148,7 @@ bool PivotingFactorization::factorizeLeftLooking(const std::vector<int>& fillOrd
     // The later factorizations go to the multifrontal engine when it would
     // have been clearly faster on this one.
     const double entries = static_cast<double>(numeric->lnz) + static_cast<double>(numeric->unz);
-    const double leftCost = lastFlops + leftEntryCost * entries;
-    const double frontalCost = frontalFlopCost * lastFlops + frontalRowCost * n;
-    if (leftCost > switchRatio * frontalCost) useMultifrontal = true;
+    if (prefersMultifrontal(lastFlops, entries)) useMultifrontal = true;
     return true;
 }
 

@@ -9,8 +9,10 @@
 // fill-reducing order and preferring diagonal pivots: KLU (left-looking,
 // sparse column updates), which is the cheaper one on sparse factors, and
 // UMFPACK (multifrontal, dense kernels), which is several times faster once
-// the factor has dense blocks. KLU serves the first factorization; its
-// measured flops and factor size decide whether the later ones go to UMFPACK.
+// the factor has dense blocks. The first factorization's engine is chosen
+// from the symmetric factor's column counts when they are given (KLU
+// otherwise); each KLU factorization's measured flops and factor size then
+// decide whether the later ones go to UMFPACK.
 #include <vector>
 
 namespace QoMathLA {
@@ -31,8 +33,12 @@ public:
     // the matrix is singular or the factorization fails. fillOrder (order
     // entries, fillOrder[k] = the k-th row and column eliminated) is used
     // instead of a new fill-reducing order when given at the first call.
+    // columnCounts (when given with fillOrder) are the entries of the
+    // columns of the Cholesky-shaped factor in that order: they tell the
+    // first factorization's engine before any has been measured.
     bool factorize(int order, const std::vector<int>& start, const std::vector<int>& col,
-                   const std::vector<double>& values, const std::vector<int>& fillOrder = {});
+                   const std::vector<double>& values, const std::vector<int>& fillOrder = {},
+                   const std::vector<int>& columnCounts = {});
     // x <- K^-1 x with the last successful factorization.
     void solve(double* x);
     bool factorized() const { return kluNumeric != nullptr || umfNumeric != nullptr; }
@@ -44,6 +50,9 @@ public:
 private:
     void release();
     void releaseNumeric();
+    // Whether a factorization of these flops and L + U entries would be
+    // clearly faster multifrontal.
+    bool prefersMultifrontal(double flops, double entries) const;
     bool factorizeLeftLooking(const std::vector<int>& fillOrder);
     bool factorizeMultifrontal(const std::vector<int>& fillOrder);
 

@@ -160,7 +160,7 @@ void NewtonSolver::solve(Vector<double>& rhsVector)
             } else {
                 krylovFailed = false;
             }
-            if (!solved && pivoting.factorize(reducedOrder(), kStart, kCol, kValues, ldlt.permutation())) {
+            if (!solved && pivoting.factorize(reducedOrder(), kStart, kCol, kValues, ldlt.permutation(), ldlt.columnCounts())) {
                 usePivoting = true;
                 krylovPays = pivoting.flops() > krylovSolvesPerFactorization * 4.0 * ldlt.factorEntries();
                 omega = refinedSolve(rhs, normwise);

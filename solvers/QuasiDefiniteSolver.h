@@ -76,6 +76,8 @@ public:
     int replacedPivots() const { return replaced; }
     int negativePivots() const;
     long long factorEntries() const { return analysis.factorSize; }
+    // Entries of each column of L in factor order, the diagonal included.
+    const std::vector<int>& columnCounts() const { return analysis.colCount; }
     int supernodes() const { return analysis.nsuper; }
     const std::vector<int>& permutation() const { return analysis.perm; }
 

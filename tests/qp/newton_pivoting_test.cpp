@@ -134,6 +134,35 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(PivotingFactorization, ColumnCountsChooseTheFirstEngine)
+{
+    // The symmetric factor's column counts of a dense and of a tridiagonal
+    // pattern in the natural order.
+    const int n = 300;
+    std::vector<int> order(n), denseCounts(n), tridiagonalCounts(n, 2);
+    std::iota(order.begin(), order.end(), 0);
+    for (int p = 0; p < n; ++p) denseCounts[p] = n - p;
+    tridiagonalCounts[n - 1] = 1;
+    struct Case {
+        const char* name;
+        Upper a;
+        const std::vector<int>& counts;
+        bool multifrontal;
+    } cases[] = {{"dense", randomMatrix(n, 200, 1.0, 6.0, 21), denseCounts, true},
+                 {"tridiagonal", randomMatrix(n, 150, 0.0, 6.0, 22), tridiagonalCounts, false}};
+    for (const Case& c : cases) {
+        PivotingFactorization lu;
+        ASSERT_TRUE(lu.factorize(n, c.a.start, c.a.col, c.a.val, order, c.counts)) << c.name;
+        EXPECT_EQ(lu.multifrontal(), c.multifrontal)
+            << c.name << ": expected the " << (c.multifrontal ? "multifrontal" : "left-looking")
+            << " engine for the first factorization";
+        std::vector<double> b(n, 1.0), x(b);
+        lu.solve(x.data());
+        const double omega = backwardError(c.a, x, b);
+        EXPECT_LE(omega, 100.0 * n * eps) << c.name << ": backward error " << omega;
+    }
+}
+
 TEST(PivotingFactorization, RefusesASingularMatrixWithEitherEngine)
 {
     // Dense, so the second factorization is multifrontal; the singular
