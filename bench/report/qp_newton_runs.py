@@ -4,7 +4,11 @@ change of the Newton solver), interleaved problem by problem in one run, and
 the after build's Newton factorization against CHOLMOD's LDL' on the same
 matrix and order (bench_qp_newton_ldlt).
 
-Usage: qp_newton_runs.py BEFORE_BUILD AFTER_BUILD OUT.md [--problems A,B,...]
+Usage: qp_newton_runs.py BEFORE_BUILD AFTER_BUILD OUT.md [--problems A,B,...] [--repeat N]
+
+Each problem runs N times per build (3 by default), before and after in turn, each run in a
+process of its own; the time per iteration is the median of the N (status, iterations and
+objective are those of the first run: they do not change from run to run).
 
 Prints and writes a table and the summary figures: the geometric mean of
 before/after over the problems both builds solve (status <= 0), the same on
@@ -45,6 +49,13 @@ def ldlt_row(build, name):
     return None
 
 
+def median_row(build_rows):
+    """The first run's outcome with the median time per iteration of all runs."""
+    times = sorted(r[3] for r in build_rows)
+    first = build_rows[0]
+    return first[:3] + (times[len(times) // 2],)
+
+
 def geomean(values):
     values = [v for v in values if v > 0 and math.isfinite(v)]
     return math.exp(sum(math.log(v) for v in values) / len(values)) if values else float("nan")
@@ -56,6 +67,7 @@ def main():
     ap.add_argument("after")
     ap.add_argument("out")
     ap.add_argument("--problems", default="")
+    ap.add_argument("--repeat", type=int, default=3)
     args = ap.parse_args()
     data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared",
                         "data", "maros-meszaros")
@@ -68,12 +80,15 @@ def main():
              "|---|---|---|---|---|---|---|---|---|---|"]
     shared, gap, big, big_kernel, big_doqp, changed = [], [], [], [], [], []
     for name in names:
-        b = table_row(args.before, name)
-        a = table_row(args.after, name)
+        runs_b, runs_a = [], []
+        for _ in range(max(1, args.repeat)):
+            runs_b.append(table_row(args.before, name))
+            runs_a.append(table_row(args.after, name))
         c = ldlt_row(args.after, name)
-        if b is None or a is None:
+        if any(r is None for r in runs_b + runs_a):
             lines.append(f"| {name} | | | | | (no inequality row) | | | | |")
             continue
+        b, a = median_row(runs_b), median_row(runs_a)
         speed = b[3] / a[3]
         if b[0] <= 0 and a[0] <= 0:
             shared.append(speed)
