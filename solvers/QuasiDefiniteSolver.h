@@ -9,7 +9,8 @@ namespace QoMathLA {
 // Sparse solver for symmetric quasi-definite matrices K = [H A'; A -G]
 // (H positive semidefinite, G positive semidefinite, K nonsingular in the
 // usual case): P K P' = L D L' with L unit lower triangular and a signed
-// diagonal D, without pivoting, on the supernodal Cholesky machinery.
+// diagonal D, without pivoting, on the supernodal Cholesky machinery (a
+// factor of thin supernodes is made row by row instead, see Layout).
 //
 // The order (approximate minimum degree, rows much denser than the rest
 // last), the elimination tree and the supernodes are computed once by
@@ -42,8 +43,18 @@ public:
     // each is ordered after one of its neighbours, so that its pivot is not
     // a zero. Throws xmsg 6 "QuasiDefiniteSolver analyse" when the ordering
     // fails or the factor would not fit.
-    void analyse(const signed char* zeroDiagonal = nullptr);
+    //
+    // The layout of the factor: supernodal (blocks of columns with equal
+    // patterns, updated by dense kernels), or simplicial (row by row,
+    // straight into the solves' columns), which is faster on a factor of
+    // thin supernodes. automatic takes simplicial when no supernode is wide
+    // enough for the BLAS and they average at most simplicialWidth columns;
+    // simplicial takes it whenever no supernode is solved through the BLAS.
+    enum class Layout { automatic, supernodal, simplicial };
+    static constexpr int simplicialWidth = 4;
+    void analyse(const signed char* zeroDiagonal = nullptr, Layout layout = Layout::automatic);
     bool analysed() const { return isAnalysed; }
+    bool simplicialFactor() const { return simplicial; }
 
     // Factorization of the matrix with these values (one per pattern entry,
     // kept for solveRefined and multiply). Returns the number of replaced
@@ -94,6 +105,10 @@ private:
     std::vector<double> values, shifted, factor, update, size, work, y, solveWork;
     std::vector<double> shiftWork[3];        // the shift's estimates, by row
     std::vector<int> iwork;
+    bool simplicial = false;
+    ldlt::SimplicialInput simplicialIn;
+    std::vector<double> pivots, simplicialY;
+    std::vector<int> simplicialInts;
     bool isAnalysed = false;
     bool hasFactor = false;
     int replaced = 0;

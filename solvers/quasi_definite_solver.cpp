@@ -53,7 +53,7 @@ cholesky::Supernodal QuasiDefiniteSolver::structure() const
     return f;
 }
 
-void QuasiDefiniteSolver::analyse(const signed char* zeroDiagonal)
+void QuasiDefiniteSolver::analyse(const signed char* zeroDiagonal, Layout layout)
 {
     std::vector<int> order(n);
     if (!ldlt::quasiDefiniteOrder(n, rowStart.data(), colIndex.data(), zeroDiagonal, order.data()) ||
@@ -63,8 +63,19 @@ void QuasiDefiniteSolver::analyse(const signed char* zeroDiagonal)
     ldlt::columnPatterns(n, rowStart.data(), colIndex.data(), analysis, structure(), columns);
     factorSign.resize(n);
     for (int p = 0; p < n; ++p) factorSign[p] = sign[analysis.perm[p]];
+    // A factor of thin supernodes, none solved through the BLAS, is made
+    // row by row straight into the solves' columns.
+    const bool thin = n <= static_cast<long long>(simplicialWidth) * std::max(analysis.nsuper, 1);
+    simplicial = columns.dense.empty() &&
+                 (layout == Layout::simplicial || (layout == Layout::automatic && thin));
+    if (simplicial) {
+        ldlt::simplicialInput(n, rowStart.data(), colIndex.data(), analysis.perm.data(), simplicialIn);
+        pivots.assign(n, 0.0);
+        simplicialY.assign(n, 0.0);
+        simplicialInts.assign(3 * static_cast<size_t>(n), 0);
+    }
     // The storage every factorization reuses.
-    factor.assign(static_cast<size_t>(analysis.factorSize), 0.0);
+    factor.assign(simplicial ? 0 : static_cast<size_t>(analysis.factorSize), 0.0);
     update.assign(static_cast<size_t>(std::max(analysis.updateSize, 1LL)), 0.0);
     size.assign(n, 0.0);
     work.assign(static_cast<size_t>(std::max(analysis.maxRows, 1)) * ldlt::kUpdateChunk, 0.0);
@@ -121,8 +132,13 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
     rule.regularization = regularization;
     rule.floorValues = values.data();  // ||K||_max, should a pivot need it
     rule.floorCount = static_cast<long long>(values.size());
-    const int info = ldlt::factorize(structure(), a, rule, factor.data(), update.data(),
-                                     iwork.data(), size.data(), work.data(), &columns);
+    int* ints = simplicialInts.data();
+    const int info = simplicial
+                         ? ldlt::factorizeSimplicial(n, simplicialIn, analysis.parent.data(), a, rule,
+                                                     columns, pivots.data(), simplicialY.data(), ints,
+                                                     ints + n, ints + 2 * n)
+                         : ldlt::factorize(structure(), a, rule, factor.data(), update.data(),
+                                           iwork.data(), size.data(), work.data(), &columns);
     if (info < 0) throw xmsg(6, text);
     replaced = info;
     hasFactor = true;
@@ -133,6 +149,10 @@ int QuasiDefiniteSolver::negativePivots() const
 {
     if (!hasFactor) return 0;
     int count = 0;
+    if (simplicial) {
+        for (const double d : pivots) count += d < 0.0;
+        return count;
+    }
     const cholesky::Supernodal f = structure();
     for (int s = 0; s < f.nsuper; ++s) {
         const long long nsrow = f.rowStart[s + 1] - f.rowStart[s];

@@ -313,6 +313,61 @@ TEST(QuasiDefiniteSolver, EverySupernodeShapeSolvesAlike)
     }
 }
 
+// The two layouts of the factor on the same matrices: the same pivots
+// replaced, the same inertia, and solutions that agree with each other and
+// with the dense solve where K is well conditioned, after a refactorization
+// with new values too. The spread diagonals make K ill-conditioned, where
+// only backward errors can be asked for; the last case is singular (an
+// empty equality row): its replaced pivot must be carried by refinement in
+// both layouts.
+TEST(QuasiDefiniteSolver, SimplicialAndSupernodalLayoutsAgree)
+{
+    using Layout = QuasiDefiniteSolver::Layout;
+    Upper singular = kkt(60, 30, 15, 1e-4, 1e4, 1e-6, 1e6, 31);
+    for (auto it = singular.e.begin(); it != singular.e.end();)
+        it = (it->first.second == 60 + 2 && it->first.first < 60) ? singular.e.erase(it) : std::next(it);
+    singular.compress();
+    struct Case {
+        const char* name;
+        Upper k;
+        bool wellConditioned;
+    } cases[] = {{"strictly quasi-definite", kkt(80, 40, 0, 1.0, 10.0, 1.0, 10.0, 5), true},
+                 {"spread diagonals with equalities", kkt(120, 60, 20, 1e-8, 1e8, 1e-8, 1e8, 6), false},
+                 {"LP-like, H = 0", kkt(90, 50, 10, 0.0, 0.0, 1e-6, 1e6, 7, 2), false},
+                 {"empty equality row", singular, false}};
+    for (const Case& c : cases) {
+        QuasiDefiniteSolver supernodal = c.k.solver(), simplicial = c.k.solver();
+        supernodal.analyse(nullptr, Layout::supernodal);
+        simplicial.analyse(nullptr, Layout::simplicial);
+        EXPECT_FALSE(supernodal.simplicialFactor()) << c.name;
+        ASSERT_TRUE(simplicial.simplicialFactor()) << c.name << ": expected no supernode for the BLAS";
+        for (double scale : {1.0, 2.5}) {
+            Upper k = c.k;
+            for (double& v : k.val) v *= scale;
+            for (auto& v : k.e) v.second *= scale;
+            EXPECT_EQ(supernodal.factorize(k.val.data()), simplicial.factorize(k.val.data()))
+                << c.name << ", scale " << scale << ": expected the same pivots replaced";
+            EXPECT_EQ(supernodal.negativePivots(), simplicial.negativePivots()) << c.name;
+            // b = K z is consistent, singular or not.
+            const std::vector<double> z = randomVector(k.n, 9);
+            std::vector<double> b(k.n), xa(k.n), xb(k.n);
+            supernodal.multiply(z.data(), b.data());
+            factorizeAndSolve(supernodal, k, b, xa);
+            factorizeAndSolve(simplicial, k, b, xb);
+            EXPECT_LE(backwardError(k, xb, b), k.n * eps)
+                << c.name << ", scale " << scale << ": simplicial, expected at most n eps";
+            EXPECT_LE(backwardError(k, xa, b), k.n * eps)
+                << c.name << ", scale " << scale << ": supernodal, expected at most n eps";
+            if (c.wellConditioned) {
+                const std::vector<double> reference = denseSolve(k, b);
+                EXPECT_LE(relativeDifference(xb, reference), 1e-10)
+                    << c.name << ", scale " << scale << ": expected the dense solution";
+                EXPECT_LE(relativeDifference(xa, xb), 1e-10) << c.name << ", scale " << scale;
+            }
+        }
+    }
+}
+
 // Dependent and empty equality rows: K is singular, the rhs consistent. The
 // replaced pivots carry the solve, and refinement brings the residual to
 // the backward-error level.
