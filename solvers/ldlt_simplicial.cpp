@@ -1,10 +1,11 @@
 // Up-looking simplicial LDL' for very sparse factors, straight into the
 // solves' column storage: row k of L is the sparse triangular solve of the
-// rows above with column k of P A P' (its pattern, the row subtree of k,
-// found by walking the elimination tree), each of its entries appended to
-// its column in row order, then the pivot of row k. No supernodal blocks,
+// rows above with column k of P A P' (over its pattern, the row subtree of
+// k, found once by walking the elimination tree), each of its entries
+// appended to its column in row order, then the pivot of row k. No supernodal blocks,
 // no update matrices, no gathering: on a factor of one- and two-column
 // supernodes the bookkeeping of those costs more than the flops.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace QoMathLA {
 namespace ldlt {
 
 void simplicialInput(int n, const int* rowStart, const int* colIndex, const int* perm,
-                     SimplicialInput& out)
+                     const int* parent, SimplicialInput& out)
 {
     std::vector<int> pinv(n);
     for (int p = 0; p < n; ++p) pinv[perm[p]] = p;
@@ -33,42 +34,53 @@ void simplicialInput(int n, const int* rowStart, const int* colIndex, const int*
             out.row[q] = std::min(a, b);
             out.source[q] = p;
         }
+    // The pattern of each row of L (its row subtree) in an order in which
+    // every column comes after the columns it depends on: for each entry
+    // of the row's column of P A P', the path up the tree to what the row
+    // has seen already, paths stacked so that the later ones come first.
+    std::vector<int> flag(n, -1), path(n), stack(n);
+    out.patternStart.assign(n + 1, 0);
+    out.pattern.clear();
+    for (int k = 0; k < n; ++k) {
+        flag[k] = k;
+        int top = n;
+        for (int q = out.start[k]; q < out.start[k + 1]; ++q) {
+            int len = 0;
+            for (int t = out.row[q]; flag[t] != k; t = parent[t]) {
+                path[len++] = t;
+                flag[t] = k;
+            }
+            while (len > 0) stack[--top] = path[--len];
+        }
+        out.pattern.insert(out.pattern.end(), stack.begin() + top, stack.end());
+        out.patternStart[k + 1] = static_cast<int>(out.pattern.size());
+    }
 }
 
-int factorizeSimplicial(int n, const SimplicialInput& in, const int* parent, const double* a,
-                        const PivotRule& rule, Columns& columns, double* pivots, double* y,
-                        int* flag, int* pattern, int* filled)
+int factorizeSimplicial(int n, const SimplicialInput& in, const double* a, const PivotRule& rule,
+                        Columns& columns, double* pivots, double* y, int* filled)
 {
     const int* start = columns.start.data();
+    const int* row = columns.row.data();
     double* value = columns.value.data();
     int replaced = 0;
     for (int k = 0; k < n; ++k) {
-        flag[k] = k;
         filled[k] = 0;
         double d = 0.0;
-        int top = n;
         for (int q = in.start[k]; q < in.start[k + 1]; ++q) {
             const int i = in.row[q];
-            if (i == k) {
+            if (i == k)
                 d += a[in.source[q]];
-                continue;
-            }
-            y[i] += a[in.source[q]];
-            // The path from i up to the part of the row subtree already seen.
-            int len = 0;
-            for (int t = i; flag[t] != k; t = parent[t]) {
-                pattern[len++] = t;
-                flag[t] = k;
-            }
-            while (len > 0) pattern[--top] = pattern[--len];
+            else
+                y[i] += a[in.source[q]];
         }
         double size = std::fabs(d);
-        for (int p = top; p < n; ++p) {
-            const int t = pattern[p];
+        for (int p = in.patternStart[k]; p < in.patternStart[k + 1]; ++p) {
+            const int t = in.pattern[p];
             const double yt = y[t];
             y[t] = 0.0;
             const int p0 = start[t], end = p0 + 1 + filled[t];
-            for (int q = p0 + 1; q < end; ++q) y[columns.row[q]] -= value[q] * yt;
+            for (int q = p0 + 1; q < end; ++q) y[row[q]] -= value[q] * yt;
             const double l = yt * value[p0];  // y_t / d_t
             d -= l * yt;
             size += l * l * std::fabs(pivots[t]);

@@ -144,20 +144,21 @@ int factorize(const cholesky::Supernodal& f, const double* a, const PivotRule& r
               Columns* columns = nullptr);
 
 // Column k of the upper triangle of P A P' (rows <= k) with each entry's
-// place in A's values, for the simplicial factorization.
+// place in A's values, and the pattern of each row of L in an order the
+// simplicial factorization can take it in (parent: the elimination tree in
+// factor order).
 struct SimplicialInput {
     std::vector<int> start, row, source;
+    std::vector<int> patternStart, pattern;
 };
 void simplicialInput(int n, const int* rowStart, const int* colIndex, const int* perm,
-                     SimplicialInput& out);
+                     const int* parent, SimplicialInput& out);
 // Up-looking factorization into columns (every column in it, none solved
-// through the BLAS), with the same pivot rule as factorize. parent: the
-// elimination tree in factor order. pivots: n reals (D); y: n reals, zero on
-// entry and on return; flag, pattern, filled: n ints each. Returns the
+// through the BLAS), with the same pivot rule as factorize. pivots: n reals
+// (D); y: n reals, zero on entry and on return; filled: n ints. Returns the
 // number of replaced pivots, or -1 - k for a non-finite pivot k.
-int factorizeSimplicial(int n, const SimplicialInput& in, const int* parent, const double* a,
-                        const PivotRule& rule, Columns& columns, double* pivots, double* y,
-                        int* flag, int* pattern, int* filled);
+int factorizeSimplicial(int n, const SimplicialInput& in, const double* a, const PivotRule& rule,
+                        Columns& columns, double* pivots, double* y, int* filled);
 
 // x <- D^-1 L^-1 x, then x <- L'^-1 x, in place, in factor order: the
 // BLAS-solved supernodes from L, every other column from columns. The

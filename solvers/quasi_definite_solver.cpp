@@ -69,10 +69,11 @@ void QuasiDefiniteSolver::analyse(const signed char* zeroDiagonal, Layout layout
     simplicial = columns.dense.empty() &&
                  (layout == Layout::simplicial || (layout == Layout::automatic && thin));
     if (simplicial) {
-        ldlt::simplicialInput(n, rowStart.data(), colIndex.data(), analysis.perm.data(), simplicialIn);
+        ldlt::simplicialInput(n, rowStart.data(), colIndex.data(), analysis.perm.data(),
+                              analysis.parent.data(), simplicialIn);
         pivots.assign(n, 0.0);
         simplicialY.assign(n, 0.0);
-        simplicialInts.assign(3 * static_cast<size_t>(n), 0);
+        simplicialInts.assign(n, 0);
     }
     // The storage every factorization reuses.
     factor.assign(simplicial ? 0 : static_cast<size_t>(analysis.factorSize), 0.0);
@@ -132,11 +133,9 @@ int QuasiDefiniteSolver::factorize(const double* newValues, double shift)
     rule.regularization = regularization;
     rule.floorValues = values.data();  // ||K||_max, should a pivot need it
     rule.floorCount = static_cast<long long>(values.size());
-    int* ints = simplicialInts.data();
     const int info = simplicial
-                         ? ldlt::factorizeSimplicial(n, simplicialIn, analysis.parent.data(), a, rule,
-                                                     columns, pivots.data(), simplicialY.data(), ints,
-                                                     ints + n, ints + 2 * n)
+                         ? ldlt::factorizeSimplicial(n, simplicialIn, a, rule, columns, pivots.data(),
+                                                     simplicialY.data(), simplicialInts.data())
                          : ldlt::factorize(structure(), a, rule, factor.data(), update.data(),
                                            iwork.data(), size.data(), work.data(), &columns);
     if (info < 0) throw xmsg(6, text);
