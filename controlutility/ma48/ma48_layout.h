@@ -173,6 +173,17 @@ int factorNumeric(int n, const int* Ap, const int* Ai, const double* ax, const C
                   const Keep& keep, int la, double* a, int* irn, double* w, int* iw,
                   long long& need, double& flops, const Storing& st);
 
+// Pages of the caller's arrays (ma48_pages.cpp): advice that a large array
+// be backed by huge pages, and the mapping of a region about to be written
+// in one call. Both only advise; nothing is written.
+void adviseLargePages(const void* p, std::size_t bytes);
+void prefaultBytes(void* p, std::size_t bytes);
+template <class T>
+void prefault(T* p, long long count)
+{
+    if (count > 0) prefaultBytes(p, static_cast<std::size_t>(count) * sizeof(T));
+}
+
 // Where the factors start in A and IRN: behind the values and their copy
 // when they are those of the analysis (states kTrialStored and
 // kFactorizedFromTrial).
