@@ -150,12 +150,17 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
                  const Keep& keep, int la, double* a, int* irn, int* iw, int* info,
                  double* rinfo, long long& need, int trialBase, bool& trialStored);
 
+// Whether a trial's factors are worth storing for a first factorization of
+// the same values (method: KEEP's, need and flops: the trial's).
+bool trialWorthStoring(int method, int n, long long need, double flops);
+
 // How a numeric factorization treats its factors.
 struct Storing {
     bool store;           // extract them into a/irn (from base on) and KEEP
     bool trial;           // a trial of the analysis: flops are counted; a zero
                           // pivot or a shortfall of storage is no error (the
-                          // factors are then not stored)
+                          // factors are then not stored), and the factors are
+                          // stored only when trialWorthStoring
     bool haltIfSingular;  // a zero pivot ends the factorization as an error
     int base;             // first entry of a/irn the factors take
     bool* stored;         // when given: set when the factors were stored

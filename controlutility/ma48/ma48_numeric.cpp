@@ -75,7 +75,8 @@ int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Con
     const int lnz = num->lnz, unz = num->unz, nzoff = num->nzoff;
     need = static_cast<long long>(n) + lnz + unz + nzoff;
     if (st.trial && klu_flops(&sym, num, &common)) flops = common.flops;
-    if (!st.store || need > la - static_cast<long long>(st.base) || (st.trial && singular)) {
+    if (!st.store || need > la - static_cast<long long>(st.base) ||
+        (st.trial && (singular || !trialWorthStoring(kLeftLooking, n, need, flops)))) {
         klu_free_numeric(&num, &common);
         if (st.store && !st.trial) return kErrStorage;
         return singular ? kWarnSingularTrial : kOk;
@@ -152,7 +153,8 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
     umfpack_di_get_lunz(&lnz, &unz, &nr, &nc, &nzud, numeric);
     need = static_cast<long long>(n) + lnz + unz;
     flops = info[UMFPACK_FLOPS];
-    if (!st.store || need > la - static_cast<long long>(st.base) || singular) {
+    if (!st.store || need > la - static_cast<long long>(st.base) || singular ||
+        (st.trial && !trialWorthStoring(keep.method(), n, need, flops))) {
         umfpack_di_free_numeric(&numeric);
         if (singular && st.haltIfSingular) return kErrSingular;
         if (st.store && !st.trial && !singular) return kErrStorage;
