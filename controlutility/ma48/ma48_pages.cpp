@@ -21,7 +21,8 @@ namespace {
 constexpr std::size_t kLargeArray = std::size_t(4) << 20;
 
 // The whole pages within [p, p + bytes).
-bool innerPages(const void* p, std::size_t bytes, std::uintptr_t& from, std::uintptr_t& to)
+[[maybe_unused]] bool innerPages(const void* p, std::size_t bytes, std::uintptr_t& from,
+                                 std::uintptr_t& to)
 {
 #if defined(__linux__)
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
