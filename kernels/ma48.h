@@ -13,7 +13,8 @@
 // threshold partial pivoting. The analysis chooses the method by trial
 // factorizations (the one whose time, estimated from its operation count
 // and factor size, is smaller), and keeps the factors of its trial of the
-// given values: the first factorization of those same values takes them
+// given values when repeating that trial would cost well more than storing
+// them: the first factorization of those same values then takes them
 // instead of factorizing again. A factorization may switch to the multifrontal
 // method when its values make the left-looking factors fill in far more
 // than the multifrontal ones did in the trial (the switch takes effect at

@@ -150,12 +150,17 @@ int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Co
                  const Keep& keep, int la, double* a, int* irn, int* iw, int* info,
                  double* rinfo, long long& need, int trialBase, bool& trialStored);
 
+// Whether a trial's factors are worth storing for a first factorization of
+// the same values (method: KEEP's, need and flops: the trial's).
+bool trialWorthStoring(int method, int n, long long need, double flops);
+
 // How a numeric factorization treats its factors.
 struct Storing {
     bool store;           // extract them into a/irn (from base on) and KEEP
     bool trial;           // a trial of the analysis: flops are counted; a zero
                           // pivot or a shortfall of storage is no error (the
-                          // factors are then not stored)
+                          // factors are then not stored), and the factors are
+                          // stored only when trialWorthStoring
     bool haltIfSingular;  // a zero pivot ends the factorization as an error
     int base;             // first entry of a/irn the factors take
     bool* stored;         // when given: set when the factors were stored
@@ -172,6 +177,17 @@ struct Storing {
 int factorNumeric(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
                   const Keep& keep, int la, double* a, int* irn, double* w, int* iw,
                   long long& need, double& flops, const Storing& st);
+
+// Pages of the caller's arrays (ma48_pages.cpp): advice that a large array
+// be backed by huge pages, and the mapping of a region about to be written
+// in one call. Both only advise; nothing is written.
+void adviseLargePages(const void* p, std::size_t bytes);
+void prefaultBytes(void* p, std::size_t bytes);
+template <class T>
+void prefault(T* p, long long count)
+{
+    if (count > 0) prefaultBytes(p, static_cast<std::size_t>(count) * sizeof(T));
+}
 
 // Where the factors start in A and IRN: behind the values and their copy
 // when they are those of the analysis (states kTrialStored and

@@ -55,6 +55,18 @@ constexpr long long kUnsymmetricReserve = 2;  // storage asked for, over the tri
 double leftLookingCost(double flops, long long need) { return flops + kLeftEntryCost * need; }
 double frontalCost(int n, double flops) { return kFrontalFlopCost * flops + kFrontalRowCost * n; }
 
+// Storing a trial's factors writes them into the caller's arrays, mostly
+// onto pages the analysis touches for the first time: about 40 left-looking
+// flops an entry. A first factorization of the same values then costs
+// nothing; any other values lose the writing. The factors are stored when
+// repeating the trial costs at least twice the writing, so that the bet pays
+// when one analysis in two is followed by the values analysed (a solve from
+// scratch), and costs little when none is (interior-point Newton matrices,
+// analysed with unit diagonals: their factors of a few flops an entry would
+// take as long to store as to compute).
+constexpr double kStoreEntryCost = 40.0;
+constexpr double kStoreWorth = 2.0;
+
 struct Trial {
     int flag = kOk;
     long long need = 0;
@@ -109,6 +121,13 @@ bool zeroFreeDiagonal(int n, const int* Ap, const int* Ai, const double* ax)
 }
 
 } // namespace
+
+bool trialWorthStoring(int method, int n, long long need, double flops)
+{
+    const double repeat = method == kLeftLooking ? leftLookingCost(flops, need)
+                                                 : frontalCost(n, flops);
+    return repeat >= kStoreWorth * kStoreEntryCost * static_cast<double>(need);
+}
 
 int chooseMethod(int n, const int* Ap, const int* Ai, const double* ax, const Controls& c,
                  const Keep& keep, int la, double* a, int* irn, int* iw, int* info,

@@ -3,11 +3,6 @@
 // factors straight into the caller's A, IRN and KEEP (layout in
 // ma48_layout.h); its own objects live only for the duration of the call.
 #include <cmath>
-#include <cstdint>
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 #include "controlutility/kernel_lock.h"
 
@@ -19,25 +14,6 @@
 namespace qo_ma48 {
 
 namespace {
-
-// The analysis' trial writes its factors into arrays that are usually
-// fresh: their pages are mapped in one call rather than one fault each.
-template <class T>
-void prefault(T* p, long long count)
-{
-#if defined(MADV_POPULATE_WRITE)
-    // A kernel without this advice refuses it, and the pages fault as usual.
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t from = (begin + page - 1) & ~(page - 1);
-    const std::uintptr_t to =
-        (begin + static_cast<std::uintptr_t>(count) * sizeof(T)) & ~(page - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    (void)p;
-    (void)count;
-#endif
-}
 
 bool badPivot(double d, double tol) { return !(std::fabs(d) > tol) || !std::isfinite(d); }
 
@@ -99,7 +75,8 @@ int leftLooking(int n, const int* Ap, const int* Ai, const double* ax, const Con
     const int lnz = num->lnz, unz = num->unz, nzoff = num->nzoff;
     need = static_cast<long long>(n) + lnz + unz + nzoff;
     if (st.trial && klu_flops(&sym, num, &common)) flops = common.flops;
-    if (!st.store || need > la - static_cast<long long>(st.base) || (st.trial && singular)) {
+    if (!st.store || need > la - static_cast<long long>(st.base) ||
+        (st.trial && (singular || !trialWorthStoring(kLeftLooking, n, need, flops)))) {
         klu_free_numeric(&num, &common);
         if (st.store && !st.trial) return kErrStorage;
         return singular ? kWarnSingularTrial : kOk;
@@ -176,7 +153,8 @@ int multifrontal(int n, const int* Ap, const int* Ai, const double* ax, const Co
     umfpack_di_get_lunz(&lnz, &unz, &nr, &nc, &nzud, numeric);
     need = static_cast<long long>(n) + lnz + unz;
     flops = info[UMFPACK_FLOPS];
-    if (!st.store || need > la - static_cast<long long>(st.base) || singular) {
+    if (!st.store || need > la - static_cast<long long>(st.base) || singular ||
+        (st.trial && !trialWorthStoring(keep.method(), n, need, flops))) {
         umfpack_di_free_numeric(&numeric);
         if (singular && st.haltIfSingular) return kErrSingular;
         if (st.store && !st.trial && !singular) return kErrStorage;

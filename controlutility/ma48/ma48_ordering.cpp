@@ -63,6 +63,23 @@ int orderBlock(int n, int* Ap, int* Ai, int* perm, klu_common* common)
     return static_cast<int>(std::min(lnz + n, static_cast<double>(INT_MAX / 2)));
 }
 
+// Entries of A outside the diagonal blocks of KEEP's preorder.
+int entriesOutside(int n, const int* Ap, const int* Ai, const Keep& keep)
+{
+    std::vector<int> pinv(n), block(n);
+    for (int k = 0; k < n; ++k) pinv[keep.Pa()[k]] = k;
+    const int* R = keep.R();
+    for (int b = 0; b < keep.nblocks(); ++b)
+        for (int k = R[b]; k < R[b + 1]; ++k) block[k] = b;
+    int nzoff = 0;
+    for (int k = 0; k < n; ++k) {
+        const int j = keep.Qa()[k];
+        for (int p = Ap[j]; p < Ap[j + 1]; ++p)
+            if (block[pinv[Ai[p]]] != block[k]) ++nzoff;
+    }
+    return nzoff;
+}
+
 // Multifrontal preorder: the column order and strategy of UMFPACK's analysis.
 } // namespace
 
@@ -145,18 +162,9 @@ int orderLeftLooking(int n, const int* Ap, const int* Ai, const Controls& c, con
     }
     keep.nblocks() = nb;
     std::copy(lnz.begin(), lnz.end(), keep.Lnz());
-    // Entries outside the merged diagonal blocks.
-    std::vector<int> pinv(n), block(n);
-    for (int k = 0; k < n; ++k) pinv[keep.Pa()[k]] = k;
-    for (int b = 0; b < nb; ++b)
-        for (int k = R[b]; k < R[b + 1]; ++k) block[k] = b;
-    int nzoff = 0;
-    for (int k = 0; k < n; ++k) {
-        const int j = keep.Qa()[k];
-        for (int p = Ap[j]; p < Ap[j + 1]; ++p)
-            if (block[pinv[Ai[p]]] != block[k]) ++nzoff;
-    }
-    keep.nzoff() = nzoff;
+    // Entries outside the merged diagonal blocks: the analysis counted them
+    // for its own blocks, and merging takes some of them in.
+    keep.nzoff() = nb == s->nblocks ? s->nzoff : entriesOutside(n, Ap, Ai, keep);
     klu_free_symbolic(&s, &common);
     return kOk;
 }

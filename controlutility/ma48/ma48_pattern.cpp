@@ -11,15 +11,18 @@ namespace qo_ma48 {
 
 int buildPattern(int n, int ne, const int* irn, const int* jcn, int la, int* out, int& nz)
 {
-    for (int e = 0; e < ne; ++e) {
-        if (irn[e] < 1 || irn[e] > n || jcn[e] < 1 || jcn[e] > n) return kErrIndex;
-    }
     // Bucket by row, then stably by column: columns come out row-sorted.
     // Entries given row by row (as a row-stored matrix lists them) are
-    // already in row order.
-    bool rowOrdered = true;
-    for (int e = 1; e < ne && rowOrdered; ++e) rowOrdered = irn[e - 1] <= irn[e];
+    // already in row order. One pass checks the indices, the order and
+    // counts the entries of each column.
     std::vector<int> byRow, colStart(n + 1, 0), byCol(ne), next(n);
+    bool rowOrdered = true;
+    for (int e = 0; e < ne; ++e) {
+        const int i = irn[e], j = jcn[e];
+        if (i < 1 || i > n || j < 1 || j > n) return kErrIndex;
+        rowOrdered = rowOrdered && (e == 0 || irn[e - 1] <= i);
+        ++colStart[j];
+    }
     if (!rowOrdered) {
         std::vector<int> rowStart(n + 1, 0);
         byRow.resize(ne);
@@ -28,7 +31,6 @@ int buildPattern(int n, int ne, const int* irn, const int* jcn, int la, int* out
         for (int i = 0; i < n; ++i) next[i] = rowStart[i];
         for (int e = 0; e < ne; ++e) byRow[next[irn[e] - 1]++] = e;
     }
-    for (int e = 0; e < ne; ++e) ++colStart[jcn[e]];
     for (int j = 0; j < n; ++j) colStart[j + 1] += colStart[j];
     for (int j = 0; j < n; ++j) next[j] = colStart[j];
     for (int t = 0; t < ne; ++t) {

@@ -91,6 +91,36 @@ TEST(Ma48Kernel, FirstFactorizationOfTheAnalysedValuesTakesTheTrialFactors)
     }
 }
 
+// Factors of a few flops an entry (a tridiagonal matrix: no fill, one
+// multiply-subtract per entry) cost about as much to store as to compute
+// again, so the analysis does not keep them, by either method; the first
+// factorization of the analysed values then factorizes, within the storage
+// the analysis asked for, and solves to roundoff.
+TEST(Ma48Kernel, CheapTrialFactorsAreNotKept)
+{
+    for (const int n : {300, 5000}) {
+        Triplets t;
+        t.n = n;
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) t.add(i, i - 1, -1.0 - 0.01 * (i % 5));
+            t.add(i, i, 4.0 + 0.1 * (i % 3));
+            if (i + 1 < n) t.add(i, i + 1, -1.0);
+        }
+        Ma48 k(t, 20, 1);
+        ASSERT_EQ(k.analyse(), 0) << n;
+        EXPECT_EQ(k.keep[0], 1) << n << ": analysed, the trial's factors not kept";
+        const int need = k.info[2];
+        const std::vector<double> b = rhsFor(n, 9);
+        ASSERT_EQ(k.factorize(), 0) << n;
+        EXPECT_EQ(k.keep[0], 2) << n << ": factorized";
+        EXPECT_LE(k.info[3], need) << n << ": within the storage the analysis asked for";
+        for (bool transposed : {false, true})
+            EXPECT_LE(backwardError(t, t.val, k.solve(b, transposed), b, transposed),
+                      qotest::backwardErrorLimit(n))
+                << n << (transposed ? " transposed" : "");
+    }
+}
+
 // A singular matrix's trial stores nothing: its factorization still fails.
 TEST(Ma48Kernel, SingularAnalysedValuesStillFailToFactorize)
 {
