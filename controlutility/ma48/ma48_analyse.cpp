@@ -27,13 +27,6 @@ extern "C" void MA48AD(const int* m, const int* n, const int* ne, const int* job
     const Keep k{keep, N};
     k.state() = kNone;
     const Controls c = readControls(cntl, icntl);
-    // What the analysis and the factorizations write into A, IRN and JCN
-    // grows from their first entries.
-    const std::size_t length = static_cast<std::size_t>(std::max(*la, 0));
-    adviseLargePages(a, length * sizeof(double));
-    adviseLargePages(irn, length * sizeof(int));
-    adviseLargePages(jcn, length * sizeof(int));
-
     int nz = 0;
     int flag = buildPattern(N, *ne, irn, jcn, *la, jcn, nz);
     const long long patternNeed = static_cast<long long>(N) + 1 + nz + *ne;

@@ -178,10 +178,8 @@ int factorNumeric(int n, const int* Ap, const int* Ai, const double* ax, const C
                   const Keep& keep, int la, double* a, int* irn, double* w, int* iw,
                   long long& need, double& flops, const Storing& st);
 
-// Pages of the caller's arrays (ma48_pages.cpp): advice that a large array
-// be backed by huge pages, and the mapping of a region about to be written
-// in one call. Both only advise; nothing is written.
-void adviseLargePages(const void* p, std::size_t bytes);
+// Pages of the caller's arrays (ma48_pages.cpp): the mapping of a region
+// about to be written, in one call. It only advises; nothing is written.
 void prefaultBytes(void* p, std::size_t bytes);
 template <class T>
 void prefault(T* p, long long count)

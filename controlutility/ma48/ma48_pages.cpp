@@ -1,8 +1,7 @@
 // Pages of the caller's arrays. The analysis writes into factor arrays that
 // are usually freshly allocated, and each first touch of a page costs a
 // fault: for a factorization of a few flops an entry, the faults cost about
-// as much as the factorization. Where the system offers it, large arrays are
-// backed by huge pages (one fault for 512 small ones), and regions about to
+// as much as the factorization. Where the system offers it, regions about to
 // be written are mapped in one call.
 #include <cstdint>
 #if defined(__linux__)
@@ -15,10 +14,6 @@
 namespace qo_ma48 {
 
 namespace {
-
-// Arrays below this size gain little (at most a few hundred faults) and
-// would be rounded up to a whole huge page.
-constexpr std::size_t kLargeArray = std::size_t(4) << 20;
 
 // The whole pages within [p, p + bytes).
 [[maybe_unused]] bool innerPages(const void* p, std::size_t bytes, std::uintptr_t& from,
@@ -40,19 +35,6 @@ constexpr std::size_t kLargeArray = std::size_t(4) << 20;
 }
 
 } // namespace
-
-void adviseLargePages(const void* p, std::size_t bytes)
-{
-#if defined(MADV_HUGEPAGE)
-    std::uintptr_t from = 0, to = 0;
-    // Advice only: a system without transparent huge pages refuses it.
-    if (bytes >= kLargeArray && innerPages(p, bytes, from, to))
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
 
 void prefaultBytes(void* p, std::size_t bytes)
 {
