@@ -75,12 +75,14 @@ void QuasiDefiniteSolver::analyse(const signed char* zeroDiagonal, Layout layout
         simplicialY.assign(n, 0.0);
         simplicialInts.assign(n, 0);
     }
-    // The storage every factorization reuses.
-    factor.assign(simplicial ? 0 : static_cast<size_t>(analysis.factorSize), 0.0);
-    update.assign(static_cast<size_t>(std::max(analysis.updateSize, 1LL)), 0.0);
-    size.assign(n, 0.0);
-    work.assign(static_cast<size_t>(std::max(analysis.maxRows, 1)) * ldlt::kUpdateChunk, 0.0);
-    iwork.assign(3 * analysis.nsuper + n + 2 * analysis.maxRows + 1, 0);
+    // The storage every factorization reuses (the supernodal blocks and
+    // their work space only for the supernodal layout).
+    const bool blocks = !simplicial;
+    factor.assign(blocks ? static_cast<size_t>(analysis.factorSize) : 0, 0.0);
+    update.assign(blocks ? static_cast<size_t>(std::max(analysis.updateSize, 1LL)) : 0, 0.0);
+    size.assign(blocks ? n : 0, 0.0);
+    work.assign(blocks ? static_cast<size_t>(std::max(analysis.maxRows, 1)) * ldlt::kUpdateChunk : 0, 0.0);
+    iwork.assign(blocks ? 3 * analysis.nsuper + n + 2 * analysis.maxRows + 1 : 0, 0);
     y.assign(n, 0.0);
     solveWork.assign(std::max(analysis.maxRows, 1), 0.0);
     isAnalysed = true;
