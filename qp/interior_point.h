@@ -72,6 +72,12 @@ struct QpIterate {
 
     QpIterate() = default;
     QpIterate(int n, int m, int meq) : w(n), t(m - meq), lam(m) {}
+    void swap(QpIterate& other)
+    {
+        w.swap(other.w);
+        t.swap(other.t);
+        lam.swap(other.lam);
+    }
 };
 
 // Residuals of an iterate: primal = Cw - d (+ t on the inequality rows),

@@ -142,15 +142,10 @@ void runCore(const CoreProblem& p, const CoreSettings& settings, NewtonSolver& s
     QpIterate &predictor = ws.predictor, &corrector = ws.corrector;
     QpBestIterate& best = out.best;
     {
-        const QpBestIterate fresh;
-        best.bestMerit = fresh.bestMerit;
-        best.locked = fresh.locked;
-        best.bestP = fresh.bestP;
-        best.bestD = fresh.bestD;
-        best.bestPinf = fresh.bestPinf;
-        best.bestDinf = fresh.bestDinf;
-        best.bestRelMu = fresh.bestRelMu;
-        best.bestIter = fresh.bestIter;
+        QpIterate kept;  // the best iterate's storage, through the reset
+        kept.swap(best.iterate);
+        best = QpBestIterate();
+        best.iterate.swap(kept);
     }
     copyIterate(best.iterate, x);
     out.certificateKind = CertificateKind::none;

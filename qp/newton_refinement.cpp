@@ -71,7 +71,7 @@ double NewtonSolver::residual(const double* rhs, const double* xs, double* r, do
     }
     const double nscale = matrixNorm * xn + bn;
     normwise = nscale > 0.0 ? rn / nscale : (rn > 0.0 ? HUGE_VAL : 0.0);
-    if (probe != 0.0 || !(probe == probe)) {  // a non-finite x or residual is the worst
+    if (probe != 0.0) {  // NaN too: a non-finite x or residual is the worst
         normwise = HUGE_VAL;
         return HUGE_VAL;
     }

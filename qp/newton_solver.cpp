@@ -120,7 +120,6 @@ void NewtonSolver::assemble(const SparseMatrix<double>& Q, const SparseMatrix<do
         ldlt = QuasiDefiniteSolver(order, kStart.data(), kCol.data(), sign.data());
         g.assign(m, 0.0);
         gInverse.assign(m, 0.0);
-        work.assign(order, 0.0);
         y.assign(order, 0.0);
         x.assign(n + m, 0.0);
         res.assign(n + m, 0.0);

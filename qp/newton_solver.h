@@ -143,7 +143,7 @@ private:
     std::vector<double> rowMax;        // largest entry of each row of M without g
     std::vector<double> g;             // by row of C (0 on equalities)
     std::vector<double> gInverse;      // 1 / g on inequality rows, made by factorize
-    std::vector<double> work, y, x, res;
+    std::vector<double> y, x, res;
     std::vector<double> work2, res2, rhsWork, bestX;
     std::vector<double> krylovBasis, krylovTrial;  // made on the first stalled solve
     QuasiDefiniteSolver ldlt;

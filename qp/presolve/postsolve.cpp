@@ -11,34 +11,32 @@
 
 namespace QoMathLA {
 
+namespace {
+
+// The rows of a (compressed columns, rows x cols) as compressed rows.
+void compressedRows(const CscMatrix& a, int rows, int cols, std::vector<int>& start,
+                    std::vector<int>& col, std::vector<double>& val)
+{
+    start.assign(rows + 1, 0);
+    for (int k = 0; k < a.nonzeros(); ++k) ++start[a.rowIndex[k] + 1];
+    for (int i = 0; i < rows; ++i) start[i + 1] += start[i];
+    col.resize(a.nonzeros());
+    val.resize(a.nonzeros());
+    std::vector<int> at(start.begin(), start.end() - 1);
+    for (int j = 0; j < cols; ++j)
+        for (int k = a.colStart[j]; k < a.colStart[j + 1]; ++k) {
+            const int t = at[a.rowIndex[k]]++;
+            col[t] = j;
+            val[t] = a.values[k];
+        }
+}
+
+} // namespace
+
 void PresolveRows::build(const QpProblem& p)
 {
-    const int m = p.rows();
-    aRowStart.assign(m + 1, 0);
-    for (int k = 0; k < p.A.nonzeros(); ++k) ++aRowStart[p.A.rowIndex[k] + 1];
-    for (int i = 0; i < m; ++i) aRowStart[i + 1] += aRowStart[i];
-    aRowCol.resize(p.A.nonzeros());
-    aRowVal.resize(p.A.nonzeros());
-    std::vector<int> at(aRowStart.begin(), aRowStart.end() - 1);
-    for (int j = 0; j < p.variables(); ++j)
-        for (int k = p.A.colStart[j]; k < p.A.colStart[j + 1]; ++k) {
-            const int t = at[p.A.rowIndex[k]]++;
-            aRowCol[t] = j;
-            aRowVal[t] = p.A.values[k];
-        }
-    const int n = p.variables();
-    rowStart.assign(n + 1, 0);
-    for (int k = 0; k < p.P.nonzeros(); ++k) ++rowStart[p.P.rowIndex[k] + 1];
-    for (int i = 0; i < n; ++i) rowStart[i + 1] += rowStart[i];
-    rowCol.resize(p.P.nonzeros());
-    rowVal.resize(p.P.nonzeros());
-    at.assign(rowStart.begin(), rowStart.end() - 1);
-    for (int j = 0; j < n; ++j)
-        for (int k = p.P.colStart[j]; k < p.P.colStart[j + 1]; ++k) {
-            const int t = at[p.P.rowIndex[k]]++;
-            rowCol[t] = j;
-            rowVal[t] = p.P.values[k];
-        }
+    compressedRows(p.A, p.rows(), p.variables(), aRowStart, aRowCol, aRowVal);
+    compressedRows(p.P, p.variables(), p.variables(), rowStart, rowCol, rowVal);
 }
 
 namespace {
