@@ -78,15 +78,7 @@ void clearSolution(QpResult& r)
 
 bool SolverPresolve::run(const QpProblem& p, double infinity)
 {
-    // the copy assignments reuse the storage of the previous run
-    given.P = p.P;
-    given.A = p.A;
-    given.q = p.q;
-    given.c0 = p.c0;
-    given.l = p.l;
-    given.u = p.u;
-    given.lb = p.lb;
-    given.ub = p.ub;
+    given = p;  // into the storage of the previous run
     openLimits(given.l, infinity);
     openLimits(given.u, infinity);
     openLimits(given.lb, infinity);
